@@ -1,0 +1,21 @@
+# Shared by the two mingw-w64 toolchain files; VENTIQ_TRIPLE names the target.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_C_COMPILER ${VENTIQ_TRIPLE}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${VENTIQ_TRIPLE}-g++-posix)
+set(CMAKE_RC_COMPILER ${VENTIQ_TRIPLE}-windres)
+set(CMAKE_FIND_ROOT_PATH /usr/${VENTIQ_TRIPLE})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# Nothing but system DLLs beside the deliverables: the C++ runtime and winpthread go in statically.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
+set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static")
+
+# Windows 7 is the oldest system a car computer is expected to run.
+set(CMAKE_C_FLAGS_INIT "-D_WIN32_WINNT=0x0601 -DWINVER=0x0601 -DUNICODE -D_UNICODE")
+set(CMAKE_CXX_FLAGS_INIT "-D_WIN32_WINNT=0x0601 -DWINVER=0x0601 -DUNICODE -D_UNICODE")
+
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh ${VENTIQ_WINE_LOADER})

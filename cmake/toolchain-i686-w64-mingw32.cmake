@@ -1,0 +1,4 @@
+set(CMAKE_SYSTEM_PROCESSOR x86)
+set(VENTIQ_TRIPLE i686-w64-mingw32)
+set(VENTIQ_WINE_LOADER wine)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-common.cmake)
