@@ -1,5 +1,6 @@
 # make test   installs what is missing, builds every preset and runs every test
 # make demo   runs the plug-in's main job against a simulated receiver
+# make bench  prints the benchmarks' figures
 PRESETS := native win32 win64
 
 .PHONY: test build deps demo bench clean $(PRESETS)
@@ -12,6 +13,9 @@ build: deps $(PRESETS)
 $(PRESETS): deps
 	@[ -f build/$@/build.ninja ] || cmake --preset $@ >/dev/null
 	@cmake --build --preset $@
+
+bench: build
+	@tools/wine-session.sh tools/run-benchmarks.sh
 
 deps:
 	@tools/install-deps.sh

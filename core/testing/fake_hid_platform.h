@@ -1,0 +1,159 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/hid_platform.h"
+
+namespace ventiq::testing {
+
+// A model of the HID platform that the link relies on: interfaces in
+// enumeration order, devices that cannot be opened or queried, report lengths,
+// every open handle with its own queue of input reports that goes away with the
+// handle, replies that come late or never, and unplugging. Time is the model's
+// own: a wait moves it forward instead of sleeping.
+class FakeHidPlatform final : public HidPlatform {
+ public:
+  using Report = std::vector<std::uint8_t>;
+  struct Reply {
+    Report report;
+    std::uint32_t delayMilliseconds = 0;
+  };
+  // What a device answers to an output report; nullopt for no answer.
+  using Responder = std::function<std::optional<Reply>(std::span<const std::uint8_t> outputReport)>;
+
+  struct Device {
+    std::string path;
+    std::uint16_t vendorId = 0;
+    std::uint16_t productId = 0;
+    std::uint16_t inputReportLength = 5;
+    std::uint16_t outputReportLength = 3;
+    bool canOpen = true;
+    bool attributesFail = false;
+    bool present = true;  // false: unplugged
+    Responder respond;
+    std::vector<Report> written;  // every output report it received
+  };
+
+  FakeHidPlatform();
+  ~FakeHidPlatform() override;
+
+  // Adds an interface at the end of the enumeration order.
+  Device& AddDevice(std::string path, std::uint16_t vendorId, std::uint16_t productId);
+  Device& AddReceiver(std::string path = "\\\\?\\hid#vid_0000&pid_0001#receiver");
+  Device& device(const std::string& path);
+
+  // Scripts the next waits to fail (a result other than completion or time-out).
+  void FailNextWaits(int count) { failingWaits_ = count; }
+  void FailReadEventCreation(bool fail) { failEventCreation_ = fail; }
+  // Opens of this path with FILE_FLAG_OVERLAPPED fail from now on.
+  void FailOverlappedOpens(const std::string& path, bool fail);
+  // Moves time forward, delivering what falls due.
+  void AdvanceTime(std::uint64_t milliseconds);
+
+  std::uint64_t Now() const { return now_; }
+  int OpenFileHandles() const;
+  int OpenFileHandles(const std::string& path) const;
+  int OpenDeviceLists() const { return openDeviceLists_; }
+  int LivePreparsedData() const { return livePreparsed_; }
+  int EventsCreated() const { return eventsCreated_; }
+  int OpenEvents() const { return openEvents_; }
+  int PendingReads() const;
+  std::vector<std::uint32_t> WaitTimeouts() const { return waitTimeouts_; }
+  // "open <path>", "open overlapped <path>", "attributes <path>", "close <path>",
+  // "close overlapped <path>", in order.
+  const std::vector<std::string>& Log() const { return log_; }
+  void ClearLog() { log_.clear(); }
+
+  NativeHandle GetPresentHidInterfaces() override;
+  std::optional<std::string> GetInterfacePath(NativeHandle interfaces, std::uint32_t index) override;
+  void DestroyDeviceInfoList(NativeHandle interfaces) override;
+  NativeHandle OpenDevice(const std::string& path, bool overlapped) override;
+  void GetAttributes(NativeHandle device, HidAttributes& attributes) override;
+  NativeHandle GetPreparsedData(NativeHandle device) override;
+  HidCaps GetCaps(NativeHandle preparsedData) override;
+  void FreePreparsedData(NativeHandle preparsedData) override;
+  NativeHandle CreateReadEvent() override;
+  void CloseHandle(NativeHandle handle) override;
+  void WriteReport(NativeHandle device, std::span<const std::uint8_t> report) override;
+  void SetReadOverlapped(NativeHandle event) override;
+  void StartRead(NativeHandle readHandle, std::span<std::uint8_t> buffer) override;
+  std::uint32_t WaitForSingleObject(NativeHandle event, std::uint32_t milliseconds) override;
+  void ResetEvent(NativeHandle event) override;
+  void CancelRead(NativeHandle readHandle) override;
+
+ private:
+  struct File {
+    Device* device;
+    bool overlapped;
+    std::deque<Report> inputReports;
+  };
+  struct PendingRead {
+    NativeHandle file;
+    std::span<std::uint8_t> buffer;
+    NativeHandle event;
+  };
+  struct Delivery {
+    std::uint64_t due;
+    Device* device;
+    Report report;
+  };
+
+  void Deliver(std::uint64_t until);
+  void CompleteReads();
+  File* FindFile(NativeHandle handle);
+  NativeHandle NewHandle() { return nextHandle_++; }
+
+  std::vector<std::unique_ptr<Device>> devices_;
+  std::map<NativeHandle, File> files_;
+  std::map<NativeHandle, std::vector<std::string>> deviceLists_;  // the paths present when it was made
+  std::map<NativeHandle, Device*> preparsed_;
+  std::map<NativeHandle, bool> events_;  // signalled or not
+  std::vector<PendingRead> pendingReads_;
+  std::vector<Delivery> deliveries_;
+  std::map<std::string, bool> failOverlappedOpens_;
+  NativeHandle overlappedEvent_ = kNoHandle;
+  NativeHandle nextHandle_ = 0x100;
+  std::uint64_t now_ = 0;
+  int openDeviceLists_ = 0;
+  int livePreparsed_ = 0;
+  int eventsCreated_ = 0;
+  int openEvents_ = 0;
+  int failingWaits_ = 0;
+  bool failEventCreation_ = false;
+  std::vector<std::uint32_t> waitTimeouts_;
+  std::vector<std::string> log_;
+};
+
+// A receiver as the protocol describes it: it answers the read-sensor command
+// with its slot's reading and the learning-status command with the slot it is
+// learning (0 when idle), and starts or stops learning on the learn and cancel
+// commands. Its answers may be delayed or withheld.
+class ReceiverModel {
+ public:
+  struct Slot {
+    std::uint8_t pressure = 255;
+    std::uint8_t temperature = 255;
+    std::uint8_t battery = 255;
+  };
+
+  std::array<Slot, 5> slots{};
+  int learning = 0;
+  std::uint32_t delayMilliseconds = 0;
+  bool silent = false;  // answers nothing
+  std::vector<std::uint8_t> commands;  // every command byte received
+
+  Slot& slot(int sensorNumber) { return slots.at(static_cast<std::size_t>(sensorNumber - 1)); }
+  // A responder for FakeHidPlatform::Device::respond that answers from this model.
+  FakeHidPlatform::Responder Responder();
+};
+
+}  // namespace ventiq::testing

@@ -1,0 +1,171 @@
+// The receiver link over the real Win32 layer. The platform presents HID
+// devices of its own but no receiver: the search must pass them all over and
+// leave nothing open.
+#include <windows.h>
+// The device-setup and HID headers need windows.h first; this hidsdi.h
+// declares its functions without C linkage.
+extern "C" {
+#include <hidsdi.h>
+}
+#include <setupapi.h>
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/hid_com.h"
+#include "core/receiver_protocol.h"
+#include "core/win/hid_platform_win32.h"
+
+namespace ventiq {
+namespace {
+
+// Passes every call on and keeps count of what is open.
+class CountingPlatform final : public HidPlatform {
+ public:
+  explicit CountingPlatform(HidPlatform& inner) : inner_(inner) {}
+
+  std::set<NativeHandle> openFiles, openEvents, openLists, livePreparsed;
+  std::vector<std::string> paths;
+  std::vector<HidAttributes> attributesSeen;
+
+  NativeHandle GetPresentHidInterfaces() override { return Track(openLists, inner_.GetPresentHidInterfaces()); }
+  std::optional<std::string> GetInterfacePath(NativeHandle interfaces, std::uint32_t index) override {
+    auto path = inner_.GetInterfacePath(interfaces, index);
+    if (path) paths.push_back(*path);
+    return path;
+  }
+  void DestroyDeviceInfoList(NativeHandle interfaces) override {
+    openLists.erase(interfaces);
+    inner_.DestroyDeviceInfoList(interfaces);
+  }
+  NativeHandle OpenDevice(const std::string& path, bool overlapped) override {
+    return Track(openFiles, inner_.OpenDevice(path, overlapped));
+  }
+  void GetAttributes(NativeHandle device, HidAttributes& attributes) override {
+    inner_.GetAttributes(device, attributes);
+    attributesSeen.push_back(attributes);
+  }
+  NativeHandle GetPreparsedData(NativeHandle device) override {
+    return Track(livePreparsed, inner_.GetPreparsedData(device));
+  }
+  HidCaps GetCaps(NativeHandle preparsedData) override { return inner_.GetCaps(preparsedData); }
+  void FreePreparsedData(NativeHandle preparsedData) override {
+    livePreparsed.erase(preparsedData);
+    inner_.FreePreparsedData(preparsedData);
+  }
+  NativeHandle CreateReadEvent() override { return Track(openEvents, inner_.CreateReadEvent()); }
+  void CloseHandle(NativeHandle handle) override {
+    openFiles.erase(handle);
+    openEvents.erase(handle);
+    inner_.CloseHandle(handle);
+  }
+  void WriteReport(NativeHandle device, std::span<const std::uint8_t> report) override {
+    inner_.WriteReport(device, report);
+  }
+  void SetReadOverlapped(NativeHandle event) override { inner_.SetReadOverlapped(event); }
+  void StartRead(NativeHandle readHandle, std::span<std::uint8_t> buffer) override {
+    inner_.StartRead(readHandle, buffer);
+  }
+  std::uint32_t WaitForSingleObject(NativeHandle event, std::uint32_t milliseconds) override {
+    return inner_.WaitForSingleObject(event, milliseconds);
+  }
+  void ResetEvent(NativeHandle event) override { inner_.ResetEvent(event); }
+  void CancelRead(NativeHandle readHandle) override { inner_.CancelRead(readHandle); }
+
+ private:
+  static NativeHandle Track(std::set<NativeHandle>& open, NativeHandle handle) {
+    if (handle != kNoHandle) open.insert(handle);
+    return handle;
+  }
+  HidPlatform& inner_;
+};
+
+DWORD ProcessHandles() {
+  DWORD count = 0;
+  GetProcessHandleCount(GetCurrentProcess(), &count);
+  return count;
+}
+
+TEST(Win32HidLink, the_platforms_own_hid_devices_are_passed_over_and_closed) {
+  win::Win32HidPlatform win32;
+  CountingPlatform platform(win32);
+  const DWORD handlesBefore = ProcessHandles();
+  {
+    ModHIDCom link(platform);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      EXPECT_FALSE(link.FindReceiver());
+      EXPECT_FALSE(link.LinkUp);
+      EXPECT_EQ(link.DeviceHandle(), kNoHandle);
+      EXPECT_EQ(link.ReadHandle(), kNoHandle);
+    }
+    // A poll step makes no exchange without the receiver.
+    EXPECT_FALSE(ReadSensor(link, 1));
+  }
+  EXPECT_TRUE(platform.openFiles.empty());
+  EXPECT_TRUE(platform.openEvents.empty());
+  EXPECT_TRUE(platform.openLists.empty());
+  EXPECT_TRUE(platform.livePreparsed.empty());
+  EXPECT_EQ(ProcessHandles(), handlesBefore);
+
+  // The search did look at devices: each one was opened and asked who it is.
+  ASSERT_FALSE(platform.paths.empty());
+  ASSERT_FALSE(platform.attributesSeen.empty());
+  for (const HidAttributes& attributes : platform.attributesSeen) {
+    EXPECT_FALSE(attributes.VendorID == kReceiverVendorId && attributes.ProductID == kReceiverProductId);
+  }
+}
+
+TEST(Win32HidLink, record_sizes_are_the_platforms_own) {
+#if defined(_WIN64)
+  EXPECT_EQ(sizeof(SP_DEVICE_INTERFACE_DATA), 32u);
+  EXPECT_EQ(sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_A), 8u);
+#else
+  EXPECT_EQ(sizeof(SP_DEVICE_INTERFACE_DATA), 28u);
+  EXPECT_EQ(sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_A), 5u);
+#endif
+  EXPECT_EQ(sizeof(HIDD_ATTRIBUTES), 12u);
+}
+
+TEST(Win32HidLink, a_read_on_a_file_that_never_answers_times_out_and_is_cancelled) {
+  // A pipe stands in for a device that stays silent: the overlapped read, the
+  // 1000 ms wait and the cancel are the platform's own.
+  const std::string name = "\\\\.\\pipe\\ventiq-link-test-" + std::to_string(GetCurrentProcessId());
+  HANDLE server = CreateNamedPipeA(name.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED, PIPE_TYPE_BYTE, 1, 64,
+                                   64, 0, nullptr);
+  ASSERT_NE(server, INVALID_HANDLE_VALUE);
+  win::Win32HidPlatform platform;
+  const NativeHandle client = platform.OpenDevice(name, true);
+  ASSERT_NE(client, kNoHandle);
+  const NativeHandle event = platform.CreateReadEvent();
+  ASSERT_NE(event, kNoHandle);
+  platform.SetReadOverlapped(event);
+
+  std::vector<std::uint8_t> buffer(5, 0);
+  platform.StartRead(client, buffer);
+  const DWORD start = GetTickCount();
+  EXPECT_EQ(platform.WaitForSingleObject(event, 1000), kWaitTimeout);
+  EXPECT_GE(GetTickCount() - start, 900u);
+  platform.CancelRead(client);
+  EXPECT_EQ(buffer, std::vector<std::uint8_t>(5, 0));
+
+  // After the cancel the record is free for the next read, which completes.
+  platform.StartRead(client, buffer);
+  DWORD written = 0;
+  OVERLAPPED overlapped{};
+  overlapped.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  const std::uint8_t reply[5] = {0, 0x50, 0x41, 0x64, 0};
+  if (!WriteFile(server, reply, 5, &written, &overlapped)) GetOverlappedResult(server, &overlapped, &written, TRUE);
+  EXPECT_EQ(platform.WaitForSingleObject(event, 1000), kWaitObject0);
+  EXPECT_EQ(buffer, (std::vector<std::uint8_t>{0, 0x50, 0x41, 0x64, 0}));
+
+  CloseHandle(overlapped.hEvent);
+  platform.CloseHandle(client);
+  platform.CloseHandle(event);
+  CloseHandle(server);
+}
+
+}  // namespace
+}  // namespace ventiq

@@ -1,0 +1,141 @@
+#include "core/win/hid_platform_win32.h"
+
+#include <windows.h>
+// The device-setup and HID headers need windows.h first; this hidsdi.h
+// declares its functions without C linkage.
+extern "C" {
+#include <hidsdi.h>
+}
+#include <setupapi.h>
+
+#include <vector>
+
+namespace ventiq::win {
+namespace {
+
+HANDLE AsHandle(NativeHandle handle) { return reinterpret_cast<HANDLE>(handle); }
+NativeHandle AsNative(HANDLE handle) {
+  return handle == INVALID_HANDLE_VALUE ? kNoHandle : reinterpret_cast<NativeHandle>(handle);
+}
+
+}  // namespace
+
+Win32HidPlatform::Win32HidPlatform() {
+  // One security record for every open and for the event: no descriptor, inheritable.
+  security_.nLength = sizeof(SECURITY_ATTRIBUTES);
+  security_.lpSecurityDescriptor = nullptr;
+  security_.bInheritHandle = TRUE;
+}
+
+Win32HidPlatform::~Win32HidPlatform() {
+  // The overlapped record goes with this object: nothing may complete into it later.
+  if (pendingRead_ != kNoHandle) CancelRead(pendingRead_);
+}
+
+NativeHandle Win32HidPlatform::GetPresentHidInterfaces() {
+  HidD_GetHidGuid(&hidGuid_);
+  return AsNative(SetupDiGetClassDevsA(&hidGuid_, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE));
+}
+
+std::optional<std::string> Win32HidPlatform::GetInterfacePath(NativeHandle interfaces, std::uint32_t index) {
+  const HDEVINFO set = AsHandle(interfaces);
+  SP_DEVICE_INTERFACE_DATA interfaceData{};
+  interfaceData.cbSize = sizeof(SP_DEVICE_INTERFACE_DATA);
+  if (!SetupDiEnumDeviceInterfaces(set, nullptr, &hidGuid_, index, &interfaceData)) return std::nullopt;
+
+  DWORD size = 0;
+  SetupDiGetDeviceInterfaceDetailA(set, &interfaceData, nullptr, 0, &size, nullptr);
+  if (size < sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_A)) return std::string();
+  // Zero-filled, one byte more than asked, and aligned for the record's cbSize.
+  std::vector<DWORD> buffer((size + 1 + sizeof(DWORD) - 1) / sizeof(DWORD), 0);
+  auto* detail = reinterpret_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_A*>(buffer.data());
+  detail->cbSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_A);
+  if (!SetupDiGetDeviceInterfaceDetailA(set, &interfaceData, detail, size, &size, nullptr)) return std::string();
+  return std::string(detail->DevicePath);
+}
+
+void Win32HidPlatform::DestroyDeviceInfoList(NativeHandle interfaces) {
+  SetupDiDestroyDeviceInfoList(AsHandle(interfaces));
+}
+
+NativeHandle Win32HidPlatform::OpenDevice(const std::string& path, bool overlapped) {
+  return AsNative(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              &security_, OPEN_EXISTING, overlapped ? FILE_FLAG_OVERLAPPED : 0, nullptr));
+}
+
+void Win32HidPlatform::GetAttributes(NativeHandle device, HidAttributes& attributes) {
+  HIDD_ATTRIBUTES queried{};
+  queried.Size = sizeof(HIDD_ATTRIBUTES);
+  queried.VendorID = attributes.VendorID;
+  queried.ProductID = attributes.ProductID;
+  if (HidD_GetAttributes(AsHandle(device), &queried)) {
+    attributes.VendorID = queried.VendorID;
+    attributes.ProductID = queried.ProductID;
+  }
+}
+
+NativeHandle Win32HidPlatform::GetPreparsedData(NativeHandle device) {
+  PHIDP_PREPARSED_DATA preparsed = nullptr;
+  if (!HidD_GetPreparsedData(AsHandle(device), &preparsed)) return kNoHandle;
+  return reinterpret_cast<NativeHandle>(preparsed);
+}
+
+HidCaps Win32HidPlatform::GetCaps(NativeHandle preparsedData) {
+  HIDP_CAPS caps{};
+  if (HidP_GetCaps(reinterpret_cast<PHIDP_PREPARSED_DATA>(preparsedData), &caps) != HIDP_STATUS_SUCCESS) return {};
+  return {caps.InputReportByteLength, caps.OutputReportByteLength};
+}
+
+void Win32HidPlatform::FreePreparsedData(NativeHandle preparsedData) {
+  HidD_FreePreparsedData(reinterpret_cast<PHIDP_PREPARSED_DATA>(preparsedData));
+}
+
+NativeHandle Win32HidPlatform::CreateReadEvent() {
+  return reinterpret_cast<NativeHandle>(CreateEventA(&security_, TRUE, TRUE, nullptr));
+}
+
+void Win32HidPlatform::CloseHandle(NativeHandle handle) {
+  if (handle == pendingRead_) pendingRead_ = kNoHandle;
+  ::CloseHandle(AsHandle(handle));
+}
+
+void Win32HidPlatform::WriteReport(NativeHandle device, std::span<const std::uint8_t> report) {
+  DWORD written = 0;
+  WriteFile(AsHandle(device), report.data(), static_cast<DWORD>(report.size()), &written, nullptr);
+}
+
+void Win32HidPlatform::SetReadOverlapped(NativeHandle event) {
+  overlapped_ = OVERLAPPED{};
+  overlapped_.Offset = 0;
+  overlapped_.OffsetHigh = 0;
+  overlapped_.hEvent = AsHandle(event);
+}
+
+void Win32HidPlatform::StartRead(NativeHandle readHandle, std::span<std::uint8_t> buffer) {
+  DWORD read = 0;
+  if (ReadFile(AsHandle(readHandle), buffer.data(), static_cast<DWORD>(buffer.size()), &read, &overlapped_) ||
+      GetLastError() == ERROR_IO_PENDING) {
+    pendingRead_ = readHandle;
+  }
+}
+
+std::uint32_t Win32HidPlatform::WaitForSingleObject(NativeHandle event, std::uint32_t milliseconds) {
+  const DWORD result = ::WaitForSingleObject(AsHandle(event), milliseconds);
+  if (result == WAIT_OBJECT_0) pendingRead_ = kNoHandle;
+  return result;
+}
+
+void Win32HidPlatform::ResetEvent(NativeHandle event) { ::ResetEvent(AsHandle(event)); }
+
+void Win32HidPlatform::CancelRead(NativeHandle readHandle) {
+  CancelIo(AsHandle(readHandle));
+  if (pendingRead_ == readHandle) {
+    // The cancelled read ends with ERROR_OPERATION_ABORTED; until then the
+    // buffer and this record belong to it.
+    DWORD transferred = 0;
+    GetOverlappedResult(AsHandle(readHandle), &overlapped_, &transferred, TRUE);
+    pendingRead_ = kNoHandle;
+  }
+}
+
+}  // namespace ventiq::win

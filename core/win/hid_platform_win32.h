@@ -1,0 +1,43 @@
+#pragma once
+
+#include <windows.h>
+
+#include "core/hid_platform.h"
+
+namespace ventiq::win {
+
+// The receiver link's calls into hid.dll, setupapi.dll and kernel32. One object
+// serves one link: it holds the link's read overlapped record, which must stay
+// where it is while a read is in flight.
+class Win32HidPlatform final : public HidPlatform {
+ public:
+  Win32HidPlatform();
+  ~Win32HidPlatform() override;
+  Win32HidPlatform(const Win32HidPlatform&) = delete;
+  Win32HidPlatform& operator=(const Win32HidPlatform&) = delete;
+
+  NativeHandle GetPresentHidInterfaces() override;
+  std::optional<std::string> GetInterfacePath(NativeHandle interfaces, std::uint32_t index) override;
+  void DestroyDeviceInfoList(NativeHandle interfaces) override;
+  NativeHandle OpenDevice(const std::string& path, bool overlapped) override;
+  void GetAttributes(NativeHandle device, HidAttributes& attributes) override;
+  NativeHandle GetPreparsedData(NativeHandle device) override;
+  HidCaps GetCaps(NativeHandle preparsedData) override;
+  void FreePreparsedData(NativeHandle preparsedData) override;
+  NativeHandle CreateReadEvent() override;
+  void CloseHandle(NativeHandle handle) override;
+  void WriteReport(NativeHandle device, std::span<const std::uint8_t> report) override;
+  void SetReadOverlapped(NativeHandle event) override;
+  void StartRead(NativeHandle readHandle, std::span<std::uint8_t> buffer) override;
+  std::uint32_t WaitForSingleObject(NativeHandle event, std::uint32_t milliseconds) override;
+  void ResetEvent(NativeHandle event) override;
+  void CancelRead(NativeHandle readHandle) override;
+
+ private:
+  GUID hidGuid_{};
+  SECURITY_ATTRIBUTES security_{};
+  OVERLAPPED overlapped_{};
+  NativeHandle pendingRead_ = kNoHandle;  // the handle whose read may still be in flight
+};
+
+}  // namespace ventiq::win
