@@ -1,0 +1,74 @@
+#include "plugin/dw_extension.h"
+
+#include "core/text.h"
+
+namespace ventiq {
+namespace {
+
+std::string TrueOrFalse(bool value) { return value ? "True" : "False"; }
+
+}  // namespace
+
+int TirePosition(std::string_view name, std::string_view prefix) {
+  if (!name.starts_with(prefix)) return 0;
+  const std::string_view suffix = name.substr(prefix.size());
+  for (const TireSuffix& tire : kTireSuffixes) {
+    if (suffix == tire.suffix) return tire.position;
+  }
+  return 0;
+}
+
+std::int16_t DWExtension::ProcessCommand(std::string& CMD) {
+  const std::string command = ToLowerAscii(CMD);
+  if (command == kWarningScreenName) {
+    CMD = kLoadWarningScreen;
+    return kCommandReplaced;
+  }
+  if (command == kSilentName) {
+    state_.SilentMode = !state_.SilentMode;
+    return kCommandCarriedOut;
+  }
+  return kNotOurCommand;
+}
+
+std::string DWExtension::ReturnLabel(std::string_view LBL, std::string_view) const {
+  const std::string name = ToLowerAscii(LBL);
+  if (const int position = TirePosition(name, kPressureLabelPrefix); position != 0) {
+    return state_.PressureText(state_.Tire(position).RawPressure);
+  }
+  if (const int position = TirePosition(name, kTemperatureLabelPrefix); position != 0) {
+    return state_.TemperatureText(state_.Tire(position).RawTemperature);
+  }
+  return {};
+}
+
+std::string DWExtension::ReturnIndicatorEx(std::string_view IND) const {
+  const std::string name = ToLowerAscii(IND);
+  if (name == kSilentName) return TrueOrFalse(state_.SilentMode);
+  if (const int position = TirePosition(name, kTireAlertPrefix); position != 0) {
+    return TrueOrFalse(state_.Tire(position).AlertRaised);
+  }
+  if (name == kPressureAlertName) return TrueOrFalse(state_.PressureAlert);
+  if (name == kTemperatureAlertName) return TrueOrFalse(state_.TemperatureAlert);
+  if (name == kAlertName) {
+    if (state_.PressureAlert) return state_.SkinPath + std::string(kPressurePicture);
+    if (state_.TemperatureAlert) return state_.SkinPath + std::string(kTemperaturePicture);
+    return TrueOrFalse(false);
+  }
+  return {};
+}
+
+void DWExtension::IndicatorClick(std::string_view) {}
+
+std::int32_t DWExtension::ReturnSlider(std::string_view SLD) const {
+  const std::string name = ToLowerAscii(SLD);
+  if (const int position = TirePosition(name, kBatterySliderPrefix); position != 0) {
+    // Battery level 100 is full scale, 65536: level x 655.36, rounded down.
+    return state_.Tire(position).BatteryLevel * 16384 / 25;
+  }
+  return -1;
+}
+
+void DWExtension::SetSlider(std::string_view, std::int32_t, bool) {}
+
+}  // namespace ventiq

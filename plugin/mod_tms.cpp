@@ -1,0 +1,134 @@
+#include "plugin/mod_tms.h"
+
+#include <string>
+
+#include "core/receiver_protocol.h"
+#include "core/tire_values.h"
+
+namespace ventiq {
+
+ModTMS::ModTMS(HidPlatform& hid, PollTimer& timer, HostFactory createHost, std::string settingsFile)
+    : Link(hid), timer_(timer), createHost_(std::move(createHost)), settingsFile_(std::move(settingsFile)) {}
+
+void ModTMS::StartUp() {
+  for (TireRecord& tire : Tires) {
+    tire.RawPressure = kNoReading;
+    tire.RawTemperature = kNoReading;
+    tire.BatteryLevel = 0;
+    tire.AlertRaised = false;
+  }
+  LoadSettings();
+  DashwellHost = createHost_();
+  SkinPath = DashwellHost->GetInfo(kSkinFolderInfo);
+  // The first cycle runs one interval after start-up; nothing is polled before.
+  timer_.Enable(kPollIntervalMilliseconds);
+}
+
+void ModTMS::LoadSettings() {
+  StoredSettings settings;
+  ReadSettings(settingsFile_, SettingsReader::Plugin, settings);
+  for (int position = 1; position <= kTirePositions; ++position) {
+    const StoredTire& stored = settings.Tire(position);
+    TireRecord& tire = Tire(position);
+    tire.SensorNumber = stored.SensorNumber;
+    tire.MinPressure = stored.MinPressure;
+    tire.MaxPressure = stored.MaxPressure;
+    tire.MaxTemperature = stored.MaxTemperature;
+    tire.MinPressureMessage = stored.MinPressureMessage;
+    tire.MaxPressureMessage = stored.MaxPressureMessage;
+    tire.MaxTemperatureMessage = stored.MaxTemperatureMessage;
+  }
+  PressureUnit = settings.PressureUnit;
+  TemperatureUnit = settings.TemperatureUnit;
+  // An index outside a table leaves its text as it was.
+  if (const std::string_view text = ventiq::PressureUnitText(PressureUnit); !text.empty()) PressureUnitText = text;
+  if (const std::string_view text = ventiq::TemperatureUnitText(TemperatureUnit); !text.empty()) {
+    TemperatureUnitText = text;
+  }
+}
+
+void ModTMS::ShutDown() {
+  Link.CloseReceiver();
+  // Closed handles are a link that is down: the next cycle searches again.
+  Link.LinkUp = false;
+}
+
+void ModTMS::PollCycle() {
+  PressureAlert = false;
+  TemperatureAlert = false;
+
+  if (!Link.LinkUp) Link.LinkUp = Link.FindReceiver();
+  if (Link.LinkUp) {
+    for (TireRecord& tire : Tires) {
+      if (!IsReceiverSlot(tire.SensorNumber)) continue;
+      ReadSensor(Link, tire.SensorNumber);
+      const std::optional<SensorReading> reading = DecodeSensorReply(Link.ReplyBytes());
+      // Not a reading (a failed read's zeros among them): this position and the
+      // later ones keep what they had.
+      if (!reading) break;
+      if (!Link.LinkUp) break;
+      tire.RawPressure = reading->RawPressure;
+      tire.RawTemperature = reading->RawTemperature;
+      tire.BatteryLevel = reading->BatteryLevel;
+    }
+  }
+  if (!Link.LinkUp) {
+    for (TireRecord& tire : Tires) {
+      if (!IsReceiverSlot(tire.SensorNumber)) continue;
+      tire.RawPressure = kNoReading;
+      tire.RawTemperature = kNoReading;
+      tire.BatteryLevel = 0;
+      tire.AlertRaised = false;
+    }
+  }
+  for (TireRecord& tire : Tires) JudgeTire(tire);
+}
+
+void ModTMS::JudgeTire(TireRecord& tire) {
+  const std::uint8_t pressure = tire.RawPressure;
+  const std::uint8_t temperature = tire.RawTemperature;
+  const std::string* message = nullptr;
+  bool* flag = nullptr;
+  // The first row that applies; a tire out of its pressure limits is not judged on temperature.
+  if (pressure != kNoReading && pressure < tire.MinPressure) {
+    message = &tire.MinPressureMessage;
+    flag = &PressureAlert;
+  } else if (pressure != kNoReading && pressure > tire.MaxPressure) {
+    message = &tire.MaxPressureMessage;
+    flag = &PressureAlert;
+  } else if (temperature != kNoReading && temperature > tire.MaxTemperature) {
+    message = &tire.MaxTemperatureMessage;
+    flag = &TemperatureAlert;
+  } else {
+    tire.AlertRaised = false;
+    return;
+  }
+
+  *flag = true;
+  if (tire.AlertRaised || SilentMode) return;
+  if (DashwellHost) {
+    if (DashwellHost->GetInfo(kScreenInfo) != kWarningScreen) DashwellHost->Execute(kWarningScreenCommand);
+    if (!message->empty()) DashwellHost->Execute(std::string(kSayCommand) + *message);
+  }
+  tire.AlertRaised = true;
+}
+
+void ModTMS::TimerTick() {
+  if (cycleRunning_) return;
+  cycleRunning_ = true;
+  struct Finished {
+    bool& running;
+    ~Finished() { running = false; }
+  } finished{cycleRunning_};
+  PollCycle();
+}
+
+std::string ModTMS::PressureText(std::uint8_t rawPressure) const {
+  return ventiq::PressureText(rawPressure, PressureUnit, PressureUnitText);
+}
+
+std::string ModTMS::TemperatureText(std::uint8_t rawTemperature) const {
+  return ventiq::TemperatureText(rawTemperature, TemperatureUnit, TemperatureUnitText);
+}
+
+}  // namespace ventiq

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/hid_com.h"
+#include "core/settings_layout.h"
+#include "plugin/host.h"
+
+namespace ventiq {
+
+// One tire position's record: its sensor, last readings and limits, messages
+// and alert latch. Raw codes throughout; 255 is no reading.
+struct TireRecord {
+  std::int16_t SensorNumber = 0;
+  std::uint8_t RawPressure = 255;
+  std::uint8_t RawTemperature = 255;
+  std::uint8_t BatteryLevel = 0;
+  std::uint8_t MinPressure = 0;
+  std::uint8_t MaxPressure = 0;
+  std::uint8_t MaxTemperature = 0;
+  std::string MinPressureMessage;
+  std::string MaxPressureMessage;
+  std::string MaxTemperatureMessage;
+  bool AlertRaised = false;
+};
+
+// The hidden form's poll timer.
+class PollTimer {
+ public:
+  virtual ~PollTimer() = default;
+  virtual void Enable(std::uint32_t intervalMilliseconds) = 0;
+};
+
+inline constexpr std::uint32_t kPollIntervalMilliseconds = 10000;
+
+// The plug-in's module state: the tire table, the plug-in-wide values, the host
+// object and the receiver link. One exists per thread that uses the plug-in and
+// is shared by every extension object of that thread.
+class ModTMS {
+ public:
+  using HostFactory = std::function<std::unique_ptr<Host>()>;
+
+  // `settingsFile` is the settings file beside the plug-in; `createHost` makes
+  // the host object or throws HostUnavailable. The platform and the timer
+  // outlive this object.
+  ModTMS(HidPlatform& hid, PollTimer& timer, HostFactory createHost, std::string settingsFile);
+
+  std::array<TireRecord, 5> Tires;  // index = tire position - 1
+  bool SilentMode = false;
+  bool PressureAlert = false;
+  bool TemperatureAlert = false;
+  std::int32_t PressureUnit = 0;
+  std::string PressureUnitText;
+  std::int32_t TemperatureUnit = 0;
+  std::string TemperatureUnitText;
+  std::string SkinPath;
+  std::unique_ptr<Host> DashwellHost;
+  ModHIDCom Link;
+
+  TireRecord& Tire(int position) { return Tires.at(static_cast<std::size_t>(position - 1)); }
+  const TireRecord& Tire(int position) const { return Tires.at(static_cast<std::size_t>(position - 1)); }
+
+  // Resets the readings, reads the settings, creates the host object, asks it
+  // for the skin folder and enables the poll timer. Throws ConversionFailure for
+  // a stored number that does not fit its field, HostUnavailable without a host.
+  void StartUp();
+  void LoadSettings();
+  // Closes the receiver link.
+  void ShutDown();
+  // One poll of every assigned sensor, then the alerts.
+  void PollCycle();
+  // The poll timer's tick. A tick that arrives while a cycle runs (a host call
+  // that pumps messages) is skipped, so the link is never closed under a read.
+  void TimerTick();
+  bool CycleRunning() const { return cycleRunning_; }
+
+  // The label texts in the plug-in's units.
+  std::string PressureText(std::uint8_t rawPressure) const;
+  std::string TemperatureText(std::uint8_t rawTemperature) const;
+
+ private:
+  void JudgeTire(TireRecord& tire);
+
+  PollTimer& timer_;
+  HostFactory createHost_;
+  std::string settingsFile_;
+  bool cycleRunning_ = false;
+};
+
+}  // namespace ventiq

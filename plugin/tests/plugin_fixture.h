@@ -1,0 +1,45 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "core/testing/fake_hid_platform.h"
+#include "plugin/dw_extension.h"
+#include "plugin/mod_tms.h"
+#include "plugin/testing/fake_host.h"
+#include "tests/support/temp_folder.h"
+
+namespace ventiq::testing {
+
+// The plug-in on a thread of its own: a settings folder, a front end, a timer
+// and a receiver with five sensors.
+class PluginTest : public ::testing::Test {
+ protected:
+  PluginTest() { receiver.respond = model.Responder(); }
+
+  void WriteSettings(std::string_view content) { WriteBytes(folder.File("Ventiq.ini"), content); }
+  void StartUp() { tms.StartUp(); }
+  // Starts up and forgets the start-up's host call, so tests see the cycle's.
+  void StartUpQuietly() {
+    tms.StartUp();
+    host->calls.clear();
+  }
+  std::vector<std::string> HostCalls() const { return host->calls; }
+  void Reading(int sensor, std::uint8_t pressure, std::uint8_t temperature, std::uint8_t battery = 100) {
+    model.slot(sensor) = {pressure, temperature, battery};
+  }
+
+  TempFolder folder;
+  FakeHidPlatform platform;
+  ReceiverModel model;
+  FakeHidPlatform::Device& receiver = platform.AddReceiver();
+  std::shared_ptr<FakeHost::Record> host = std::make_shared<FakeHost::Record>();
+  FakeTimer timer;
+  ModTMS tms{platform, timer, [record = host] { return std::make_unique<FakeHost>(record); },
+             folder.File("Ventiq.ini")};
+  DWExtension extension{tms};
+};
+
+}  // namespace ventiq::testing
