@@ -1,0 +1,165 @@
+// The in-process server's entry points: the class factory, the unload check
+// and self-registration.
+#include <windows.h>
+#include <olectl.h>
+#include <oleauto.h>
+
+#include <array>
+#include <atomic>
+#include <string>
+
+#include "core/win/com_util.h"
+#include "plugin/win/Ventiq_h.h"
+#include "plugin/win/extension_object.h"
+#include "plugin/win/plugin_module.h"
+#include "plugin/win/plugin_thread.h"
+
+namespace ventiq::win {
+namespace {
+
+constinit HMODULE g_module = nullptr;
+constinit std::atomic<long> g_objects{0};
+constinit std::atomic<long> g_locks{0};
+
+constexpr wchar_t kProgId[] = L"Ventiq.DWExtension";
+constexpr wchar_t kThreadingModel[] = L"Apartment";
+constexpr LCID kTypeLibraryLocale = 0x0409;
+#if defined(_WIN64)
+constexpr SYSKIND kSystem = SYS_WIN64;
+#else
+constexpr SYSKIND kSystem = SYS_WIN32;
+#endif
+
+std::wstring GuidText(REFGUID guid) {
+  std::array<wchar_t, 40> text{};
+  StringFromGUID2(guid, text.data(), static_cast<int>(text.size()));
+  return text.data();
+}
+
+std::wstring ClassKey() { return L"CLSID\\" + GuidText(CLSID_DWExtension); }
+
+// Sets the default value (name nullptr) or a named value of a key under
+// HKEY_CLASSES_ROOT, making the key when it is missing.
+bool SetClassesValue(const std::wstring& key, const wchar_t* name, const std::wstring& value) {
+  UniqueHkey opened;
+  if (RegCreateKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE, nullptr,
+                      opened.Put(), nullptr) != ERROR_SUCCESS) {
+    return false;
+  }
+  const auto bytes = static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t));
+  return RegSetValueExW(opened.Get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()), bytes) ==
+         ERROR_SUCCESS;
+}
+
+void DeleteClassesTree(const std::wstring& key) { RegDeleteTreeW(HKEY_CLASSES_ROOT, key.c_str()); }
+
+HRESULT Register() {
+  const std::wstring path = ModuleFileName();
+  const std::wstring classId = GuidText(CLSID_DWExtension);
+  const bool written = SetClassesValue(ClassKey(), nullptr, kProgId) &&
+                       SetClassesValue(ClassKey() + L"\\InprocServer32", nullptr, path) &&
+                       SetClassesValue(ClassKey() + L"\\InprocServer32", L"ThreadingModel", kThreadingModel) &&
+                       SetClassesValue(ClassKey() + L"\\ProgID", nullptr, kProgId) &&
+                       SetClassesValue(ClassKey() + L"\\TypeLib", nullptr, GuidText(LIBID_Ventiq)) &&
+                       SetClassesValue(ClassKey() + L"\\Version", nullptr, L"1.0") &&
+                       SetClassesValue(kProgId, nullptr, kProgId) &&
+                       SetClassesValue(std::wstring(kProgId) + L"\\CLSID", nullptr, classId);
+  if (!written) return SELFREG_E_CLASS;
+  ComPtr<ITypeLib> library;
+  if (FAILED(LoadTypeLibEx(path.c_str(), REGKIND_REGISTER, library.Put()))) return SELFREG_E_TYPELIB;
+  return S_OK;
+}
+
+void Unregister() {
+  UnRegisterTypeLib(LIBID_Ventiq, 1, 0, kTypeLibraryLocale, kSystem);
+  DeleteClassesTree(ClassKey());
+  DeleteClassesTree(kProgId);
+}
+
+// The one class factory; it lives as long as the DLL.
+class ClassFactory final : public IClassFactory {
+ public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
+    if (object == nullptr) return E_POINTER;
+    if (IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, IID_IClassFactory)) {
+      *object = static_cast<IClassFactory*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  // References to the factory count as server locks, so the DLL stays while a caller holds it.
+  ULONG STDMETHODCALLTYPE AddRef() override {
+    LockServer(TRUE);
+    return 2;
+  }
+  ULONG STDMETHODCALLTYPE Release() override {
+    LockServer(FALSE);
+    return 1;
+  }
+  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID id, void** object) override {
+    if (object == nullptr) return E_POINTER;
+    *object = nullptr;
+    if (outer != nullptr) return CLASS_E_NOAGGREGATION;
+    return CreateExtensionObject(id, object);
+  }
+  HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override {
+    win::LockServer(lock != FALSE);
+    return S_OK;
+  }
+};
+
+constinit ClassFactory g_factory;
+
+}  // namespace
+
+HMODULE PluginModule() { return g_module; }
+
+std::wstring ModuleFileName() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(g_module, path.data(), static_cast<DWORD>(path.size()));
+    if (length < path.size()) {
+      path.resize(length);
+      return path;
+    }
+    path.resize(path.size() * 2);
+  }
+}
+
+void ObjectCreated() { ++g_objects; }
+void ObjectDestroyed() { --g_objects; }
+void LockServer(bool lock) { lock ? ++g_locks : --g_locks; }
+bool CanUnload() { return g_objects.load() == 0 && g_locks.load() == 0 && !PluginThread::AnyAlive(); }
+
+}  // namespace ventiq::win
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+  if (reason == DLL_PROCESS_ATTACH) {
+    ventiq::win::g_module = instance;
+    DisableThreadLibraryCalls(instance);
+  }
+  return TRUE;
+}
+
+STDAPI DllGetClassObject(REFCLSID classId, REFIID interfaceId, LPVOID* object) {
+  if (object == nullptr) return E_POINTER;
+  *object = nullptr;
+  if (!IsEqualCLSID(classId, CLSID_DWExtension)) return CLASS_E_CLASSNOTAVAILABLE;
+  return ventiq::win::g_factory.QueryInterface(interfaceId, object);
+}
+
+STDAPI DllCanUnloadNow() { return ventiq::win::CanUnload() ? S_OK : S_FALSE; }
+
+STDAPI DllRegisterServer() {
+  const HRESULT result = ventiq::win::Register();
+  // A half-written registration is taken back whole.
+  if (FAILED(result)) ventiq::win::Unregister();
+  return result;
+}
+
+STDAPI DllUnregisterServer() {
+  ventiq::win::Unregister();
+  return S_OK;
+}

@@ -1,0 +1,73 @@
+#include "plugin/win/frm_timer.h"
+
+#include <system_error>
+#include <utility>
+
+namespace ventiq::win {
+namespace {
+
+constexpr UINT_PTR kTmrEvents = 1;
+
+HINSTANCE ThisModule() {
+  HMODULE module = nullptr;
+  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                     reinterpret_cast<LPCWSTR>(&ThisModule), &module);
+  return module;
+}
+
+}  // namespace
+
+FrmTimer::FrmTimer(std::function<void()> tmrEventsTimer) : tmrEventsTimer_(std::move(tmrEventsTimer)) {}
+
+FrmTimer::~FrmTimer() { Unload(); }
+
+void FrmTimer::Unload() {
+  if (window_ == nullptr) return;
+  KillTimer(window_, kTmrEvents);
+  // Messages still queued for the window go with it.
+  DestroyWindow(std::exchange(window_, nullptr));
+  // Fails while another thread still has its form; the last one takes the class along.
+  UnregisterClassW(kFrmTimerClass, ThisModule());
+}
+
+void FrmTimer::Enable(std::uint32_t intervalMilliseconds) {
+  if (window_ == nullptr) {
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = &FrmTimer::WindowProcedure;
+    windowClass.hInstance = ThisModule();
+    windowClass.lpszClassName = kFrmTimerClass;
+    if (RegisterClassExW(&windowClass) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+      throw std::system_error(static_cast<int>(GetLastError()), std::system_category(), "RegisterClassExW");
+    }
+    window_ = CreateWindowExW(0, kFrmTimerClass, L"FrmTimer", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, ThisModule(),
+                              nullptr);
+    if (window_ == nullptr) {
+      throw std::system_error(static_cast<int>(GetLastError()), std::system_category(), "CreateWindowExW");
+    }
+    SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  }
+  if (SetTimer(window_, kTmrEvents, intervalMilliseconds, nullptr) == 0) {
+    throw std::system_error(static_cast<int>(GetLastError()), std::system_category(), "SetTimer");
+  }
+}
+
+LRESULT CALLBACK FrmTimer::WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_TIMER && wParam == kTmrEvents) {
+    auto* form = reinterpret_cast<FrmTimer*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    // The tick may end with this form destroyed (the last object went during
+    // the cycle): nothing of it is touched afterwards.
+    if (form != nullptr) {
+      try {
+        const std::function<void()> tick = form->tmrEventsTimer_;
+        tick();
+      } catch (...) {
+        // Nothing may escape into the front end's message loop.
+      }
+    }
+    return 0;
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+}  // namespace ventiq::win
