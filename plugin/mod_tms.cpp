@@ -8,7 +8,9 @@
 namespace ventiq {
 
 ModTMS::ModTMS(HidPlatform& hid, PollTimer& timer, HostFactory createHost, std::string settingsFile)
-    : Link(hid), timer_(timer), createHost_(std::move(createHost)), settingsFile_(std::move(settingsFile)) {}
+    : Link(hid), timer_(timer), createHost_(std::move(createHost)), settingsFile_(std::move(settingsFile)) {
+  RenderLabelTexts();
+}
 
 void ModTMS::StartUp() {
   for (TireRecord& tire : Tires) {
@@ -40,11 +42,13 @@ void ModTMS::LoadSettings() {
   }
   PressureUnit = settings.PressureUnit;
   TemperatureUnit = settings.TemperatureUnit;
+  DecimalSeparator = UserDecimalSeparator();
   // An index outside a table leaves its text as it was.
   if (const std::string_view text = ventiq::PressureUnitText(PressureUnit); !text.empty()) PressureUnitText = text;
   if (const std::string_view text = ventiq::TemperatureUnitText(TemperatureUnit); !text.empty()) {
     TemperatureUnitText = text;
   }
+  RenderLabelTexts();
 }
 
 void ModTMS::ShutDown() {
@@ -123,12 +127,12 @@ void ModTMS::TimerTick() {
   PollCycle();
 }
 
-std::string ModTMS::PressureText(std::uint8_t rawPressure) const {
-  return ventiq::PressureText(rawPressure, PressureUnit, PressureUnitText);
-}
-
-std::string ModTMS::TemperatureText(std::uint8_t rawTemperature) const {
-  return ventiq::TemperatureText(rawTemperature, TemperatureUnit, TemperatureUnitText);
+void ModTMS::RenderLabelTexts() {
+  for (int code = 0; code < 256; ++code) {
+    const auto raw = static_cast<std::uint8_t>(code);
+    pressureTexts_[raw] = ventiq::PressureText(raw, PressureUnit, PressureUnitText, DecimalSeparator);
+    temperatureTexts_[raw] = ventiq::TemperatureText(raw, TemperatureUnit, TemperatureUnitText, DecimalSeparator);
+  }
 }
 
 }  // namespace ventiq

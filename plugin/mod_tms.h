@@ -57,6 +57,8 @@ class ModTMS {
   std::string PressureUnitText;
   std::int32_t TemperatureUnit = 0;
   std::string TemperatureUnitText;
+  // The user's decimal separator, taken at start-up with the units.
+  std::string DecimalSeparator = ".";
   std::string SkinPath;
   std::unique_ptr<Host> DashwellHost;
   ModHIDCom Link;
@@ -78,12 +80,18 @@ class ModTMS {
   void TimerTick();
   bool CycleRunning() const { return cycleRunning_; }
 
-  // The label texts in the plug-in's units.
-  std::string PressureText(std::uint8_t rawPressure) const;
-  std::string TemperatureText(std::uint8_t rawTemperature) const;
+  // The label texts in the plug-in's units, rendered for every code when the
+  // settings are read: the front end asks for them several times a second and
+  // the units change only at the next start.
+  const std::string& PressureText(std::uint8_t rawPressure) const { return pressureTexts_[rawPressure]; }
+  const std::string& TemperatureText(std::uint8_t rawTemperature) const { return temperatureTexts_[rawTemperature]; }
 
  private:
   void JudgeTire(TireRecord& tire);
+  void RenderLabelTexts();
+
+  std::array<std::string, 256> pressureTexts_;
+  std::array<std::string, 256> temperatureTexts_;
 
   PollTimer& timer_;
   HostFactory createHost_;

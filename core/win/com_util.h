@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <oleauto.h>
 
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -47,9 +48,19 @@ class ComPtr {
 class UniqueBstr {
  public:
   UniqueBstr() = default;
+  // A null BSTR when memory runs out.
   explicit UniqueBstr(std::string_view utf8) {
-    const std::wstring wide = Widen(utf8);
-    bstr_ = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
+    // The front end asks for short texts many times a second: convert them on the stack.
+    wchar_t small[128];
+    if (utf8.size() <= std::size(small)) {
+      const int length = utf8.empty() ? 0
+                                      : MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
+                                                            small, static_cast<int>(std::size(small)));
+      bstr_ = SysAllocStringLen(small, static_cast<UINT>(length));
+    } else {
+      const std::wstring wide = Widen(utf8);
+      bstr_ = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
+    }
   }
   UniqueBstr(UniqueBstr&& other) noexcept : bstr_(std::exchange(other.bstr_, nullptr)) {}
   UniqueBstr& operator=(UniqueBstr&& other) noexcept {

@@ -121,10 +121,11 @@ class ExtensionObject final : public _DWExtension {
       if (*result == kCommandReplaced && CMD != nullptr) Replace(CMD, command);
     });
   }
-  HRESULT STDMETHODCALLTYPE ReturnLabel(BSTR* LBL, BSTR* FMT, BSTR* result) override {
+  // FMT is not used.
+  HRESULT STDMETHODCALLTYPE ReturnLabel(BSTR* LBL, BSTR*, BSTR* result) override {
     if (result == nullptr) return E_POINTER;
     *result = nullptr;
-    return Guarded([&] { Replace(result, extension_.ReturnLabel(TextOf(LBL), TextOf(FMT))); });
+    return Guarded([&] { Replace(result, extension_.ReturnLabel(TextOf(LBL), {})); });
   }
   HRESULT STDMETHODCALLTYPE ReturnIndicatorEx(BSTR* IND, BSTR* result) override {
     if (result == nullptr) return E_POINTER;

@@ -1,0 +1,152 @@
+// What the front end pays for a query through IDispatch::Invoke, beside an
+// empty method's Invoke on the same object: the ratio shows how much of a
+// query's cost is the plug-in's own work.
+#include <windows.h>
+#include <ole2.h>
+#include <oleauto.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "core/win/com_util.h"
+#include "tests/support/bench.h"
+
+namespace {
+
+using ventiq::win::ComPtr;
+using ventiq::win::UniqueBstr;
+using ventiq::win::UniqueHkey;
+using ventiq::win::UniqueVariant;
+
+// {4C1D1E37-0A6B-4F0C-9A55-2B9C3E1B7F21}: a front end that answers nothing, for this program only.
+constexpr CLSID kBenchHost = {0x4c1d1e37, 0x0a6b, 0x4f0c, {0x9a, 0x55, 0x2b, 0x9c, 0x3e, 0x1b, 0x7f, 0x21}};
+
+class SilentHost final : public IDispatch, public IClassFactory {
+ public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
+    if (IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, IID_IDispatch)) {
+      *object = static_cast<IDispatch*>(this);
+    } else if (IsEqualIID(id, IID_IClassFactory)) {
+      *object = static_cast<IClassFactory*>(this);
+    } else {
+      *object = nullptr;
+      return E_NOINTERFACE;
+    }
+    return S_OK;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
+    *count = 0;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT count, LCID, DISPID* ids) override {
+    for (UINT i = 0; i < count; ++i) ids[i] = 1;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT* result, EXCEPINFO*,
+                                   UINT*) override {
+    if (result != nullptr) {
+      V_VT(result) = VT_BSTR;
+      V_BSTR(result) = SysAllocString(L"");
+    }
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown*, REFIID id, void** object) override {
+    return QueryInterface(id, object);
+  }
+  HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
+};
+
+double InvokeCost(IDispatch* extension, const wchar_t* method, std::vector<std::wstring> arguments) {
+  LPOLESTR name = const_cast<LPOLESTR>(method);
+  DISPID id = 0;
+  if (FAILED(extension->GetIDsOfNames(IID_NULL, &name, 1, LOCALE_USER_DEFAULT, &id))) std::abort();
+  std::vector<UniqueBstr> texts;
+  for (const std::wstring& argument : arguments) {
+    texts.emplace_back(ventiq::win::Narrow(argument));
+  }
+  std::vector<BSTR> slots;
+  for (auto& text : texts) slots.push_back(text.Get());
+  // The front end passes every argument by reference, last argument first.
+  std::vector<VARIANTARG> variants(slots.size());
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    VariantInit(&variants[slots.size() - 1 - i]);
+    V_VT(&variants[slots.size() - 1 - i]) = VT_BSTR | VT_BYREF;
+    V_BSTRREF(&variants[slots.size() - 1 - i]) = &slots[i];
+  }
+  DISPPARAMS parameters{variants.data(), nullptr, static_cast<UINT>(variants.size()), 0};
+  return ventiq::bench::NanosecondsPerCall([&] {
+    UniqueVariant result;
+    if (FAILED(extension->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &parameters, result.Get(),
+                                 nullptr, nullptr))) {
+      std::abort();
+    }
+  });
+}
+
+}  // namespace
+
+int main() {
+  CoInitialize(nullptr);
+  {
+    SilentHost host;
+    DWORD cookie = 0;
+    CoRegisterClassObject(kBenchHost, static_cast<IClassFactory*>(&host), CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE,
+                          &cookie);
+    // The plug-in finds its front end by programmatic identifier; one that is
+    // registered already is used as it is.
+    UniqueHkey existing;
+    const bool ownProgId = RegOpenKeyExW(HKEY_CLASSES_ROOT, L"Dashwell.SDK", 0, KEY_READ, existing.Put()) != ERROR_SUCCESS;
+    if (ownProgId) {
+      wchar_t classId[40];
+      StringFromGUID2(kBenchHost, classId, 40);
+      RegSetKeyValueW(HKEY_CLASSES_ROOT, L"Dashwell.SDK\\CLSID", nullptr, REG_SZ, classId,
+                      static_cast<DWORD>((wcslen(classId) + 1) * sizeof(wchar_t)));
+    }
+
+    const std::wstring dll = ventiq::win::Widen(VENTIQ_DLL_PATH);
+    HMODULE library = LoadLibraryW(dll.c_str());
+    using GetClassObject = HRESULT(WINAPI*)(REFCLSID, REFIID, void**);
+    auto getClassObject =
+        reinterpret_cast<GetClassObject>(reinterpret_cast<void*>(GetProcAddress(library, "DllGetClassObject")));
+    // {43616510-AB61-42B5-9E2F-8C404FDE6606}
+    constexpr CLSID kExtension = {0x43616510, 0xab61, 0x42b5, {0x9e, 0x2f, 0x8c, 0x40, 0x4f, 0xde, 0x66, 0x06}};
+    ComPtr<IClassFactory> factory;
+    ComPtr<IDispatch> extension;
+    if (getClassObject == nullptr ||
+        FAILED(getClassObject(kExtension, IID_IClassFactory, reinterpret_cast<void**>(factory.Put()))) ||
+        FAILED(factory->CreateInstance(nullptr, IID_IDispatch, reinterpret_cast<void**>(extension.Put())))) {
+      std::fprintf(stderr, "the extension object cannot be created from %s\n", VENTIQ_DLL_PATH);
+      return 1;
+    }
+
+    std::printf("Queries through IDispatch::Invoke, arguments by reference (median of 5 rounds)\n");
+    const double empty = InvokeCost(extension.Get(), L"IndicatorClick", {L"tms_alert_fl"});
+    ventiq::bench::Print("IndicatorClick (does nothing)", empty);
+    const struct {
+      const char* what;
+      const wchar_t* method;
+      std::vector<std::wstring> arguments;
+    } queries[] = {
+        {"ReturnLabel \"TMS_Pressure_FL\"", L"ReturnLabel", {L"TMS_Pressure_FL", L""}},
+        {"ReturnLabel \"tms_temperature_st\"", L"ReturnLabel", {L"tms_temperature_st", L""}},
+        {"ReturnIndicatorEx \"tms_alert\"", L"ReturnIndicatorEx", {L"tms_alert"}},
+        {"ReturnSlider \"tms_battery_rr\"", L"ReturnSlider", {L"tms_battery_rr"}},
+    };
+    for (const auto& query : queries) {
+      const double cost = InvokeCost(extension.Get(), query.method, query.arguments);
+      std::printf("%-58s %12.1f ns  %5.2f x the empty method\n", query.what, cost, cost / empty);
+    }
+
+    extension.Reset();
+    factory.Reset();
+    if (ownProgId) RegDeleteTreeW(HKEY_CLASSES_ROOT, L"Dashwell.SDK");
+    CoRevokeClassObject(cookie);
+  }
+  CoUninitialize();
+  return 0;
+}
