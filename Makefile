@@ -14,6 +14,9 @@ $(PRESETS): deps
 	@[ -f build/$@/build.ninja ] || cmake --preset $@ >/dev/null
 	@cmake --build --preset $@
 
+demo: native
+	@build/native/plugin/ventiq_demo
+
 bench: build
 	@tools/wine-session.sh tools/run-benchmarks.sh
 
