@@ -60,7 +60,11 @@ void PluginThread::ObjectDestroyed() {
 }
 
 void PluginThread::TimerTick() {
-  tms_.TimerTick();
+  try {
+    tms_.TimerTick();
+  } catch (...) {
+    // A cycle that fails (out of memory) is over; the next tick tries again.
+  }
   // The host may have released the last object while the cycle ran.
   ReleaseIfUnused();
 }
