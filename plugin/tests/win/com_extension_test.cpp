@@ -1,0 +1,577 @@
+// The plug-in in the hands of a late-binding front end: created by programmatic
+// identifier in a single-threaded apartment, every method called by name
+// through IDispatch with its arguments by reference, settings read from beside
+// the plug-in's own file, and the test host standing in for the front end's
+// automation object. There is no receiver, so every reading is "no reading".
+#include <gtest/gtest.h>
+
+#include <cwctype>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "plugin/tests/win/com_client.h"
+#include "tests/support/temp_folder.h"
+
+namespace ventiq::wintest {
+namespace {
+
+// The plug-in as installed: a copy in a folder of its own, so that the settings
+// file beside it is the test's, registered there with regsvr32; and the test
+// host registered as the front end's object. Unregisters both when it goes.
+class Installation {
+ public:
+  Installation()
+      : dll_(folder_.Path().wstring() + L"\\Ventiq.dll"),
+        hostDll_(BuildFile(TEST_HOST_DLL_FILE)),
+        host_(hostDll_) {
+    if (!host_.Loaded()) {
+      problem_ = "the test host could not be loaded with its entry points";
+      return;
+    }
+    if (!RegisterHost()) {
+      problem_ = "regsvr32 could not register the test host";
+      return;
+    }
+    if (!CopyFileW(BuildFile(VENTIQ_DLL_FILE).c_str(), dll_.c_str(), TRUE)) {
+      problem_ = "the plug-in could not be copied";
+      return;
+    }
+    if (RunRegsvr32(dll_, false) != 0u) {
+      problem_ = "regsvr32 could not register the plug-in";
+      return;
+    }
+    pluginRegistered_ = true;
+  }
+  ~Installation() {
+    if (pluginRegistered_) RunRegsvr32(dll_, true);
+    UnregisterHost();
+  }
+  Installation(const Installation&) = delete;
+  Installation& operator=(const Installation&) = delete;
+
+  const std::string& Problem() const { return problem_; }
+  const std::wstring& Dll() const { return dll_; }
+  const TestHost& Host() const { return host_; }
+  std::string SettingsFile() const { return folder_.File("Ventiq.ini"); }
+
+  bool RegisterHost() {
+    hostRegistered_ = RunRegsvr32(hostDll_, false) == 0u;
+    return hostRegistered_;
+  }
+  bool UnregisterHost() {
+    if (!hostRegistered_) return true;
+    hostRegistered_ = RunRegsvr32(hostDll_, true) != 0u;
+    return !hostRegistered_;
+  }
+
+ private:
+  testing::TempFolder folder_;
+  std::wstring dll_;
+  std::wstring hostDll_;
+  TestHost host_;
+  bool hostRegistered_ = false;
+  bool pluginRegistered_ = false;
+  std::string problem_;
+};
+
+class ExtensionTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { installation.emplace(); }
+  static void TearDownTestSuite() { installation.reset(); }
+
+  void SetUp() override {
+    ASSERT_EQ(installation->Problem(), "");
+    ASSERT_EQ(apartment.Result(), S_OK);
+    Host().Reset();
+    RemoveSettings();
+  }
+  // A front end frees the libraries it no longer uses; so every test starts
+  // with the plug-in freshly loaded, when it can be unloaded at all.
+  void TearDown() override { CoFreeUnusedLibrariesEx(0, 0); }
+
+  static const TestHost& Host() { return installation->Host(); }
+  static void WriteSettings(std::string_view content) {
+    testing::WriteBytes(installation->SettingsFile(), content);
+  }
+  static void RemoveSettings() { DeleteFileW(BuildFile(installation->SettingsFile()).c_str()); }
+
+  // The plug-in's own answer whether it can be unloaded; nullopt when it is not loaded.
+  static std::optional<HRESULT> CanUnloadNow() {
+    const HMODULE module = GetModuleHandleW(installation->Dll().c_str());
+    if (!module) return std::nullopt;
+    const auto canUnloadNow = reinterpret_cast<HRESULT(WINAPI*)()>(
+        reinterpret_cast<void (*)()>(GetProcAddress(module, "DllCanUnloadNow")));
+    if (!canUnloadNow) return std::nullopt;
+    return canUnloadNow();
+  }
+  static bool PluginLoaded() { return GetModuleHandleW(installation->Dll().c_str()) != nullptr; }
+
+  static inline std::optional<Installation> installation;
+  Apartment apartment;
+};
+
+const wchar_t* const kTires[] = {L"fl", L"fr", L"rr", L"rl", L"st"};
+
+// A name as a skin author may have typed it: as documented, in capitals, and mixed.
+std::vector<std::wstring> LetterCases(std::wstring_view name) {
+  std::wstring upper(name);
+  std::wstring mixed(name);
+  for (wchar_t& c : upper) c = static_cast<wchar_t>(std::towupper(c));
+  bool capital = true;
+  for (wchar_t& c : mixed) {
+    if (!std::iswalpha(c)) continue;
+    c = static_cast<wchar_t>(capital ? std::towupper(c) : std::towlower(c));
+    capital = !capital;
+  }
+  return {std::wstring(name), upper, mixed};
+}
+
+TEST_F(ExtensionTest, object_offers_the_interfaces_and_dispatch_identifiers_a_front_end_binds_by) {
+  ComPtr<IDispatch> object;
+  ASSERT_EQ(CreateExtension(object), S_OK);
+
+  const struct {
+    const IID& iid;
+    HRESULT result;
+    const char* name;
+  } interfaces[] = {
+      {IID_IUnknown, S_OK, "IUnknown"},
+      {IID_IDispatch, S_OK, "IDispatch"},
+      {kExtensionIid, S_OK, "_DWExtension"},
+      {IID_IClassFactory, E_NOINTERFACE, "IClassFactory"},
+      {IID_IPersistStream, E_NOINTERFACE, "IPersistStream"},
+  };
+  ComPtr<IUnknown> identity;
+  ASSERT_EQ(object->QueryInterface(IID_IUnknown, identity.PutVoid()), S_OK);
+  for (const auto& row : interfaces) {
+    ComPtr<IUnknown> answer;
+    EXPECT_EQ(object->QueryInterface(row.iid, answer.PutVoid()), row.result) << row.name;
+    EXPECT_EQ(static_cast<bool>(answer), row.result == S_OK) << row.name;
+    if (!answer) continue;
+    // Every interface of the object leads back to one IUnknown.
+    ComPtr<IUnknown> same;
+    ASSERT_EQ(answer->QueryInterface(IID_IUnknown, same.PutVoid()), S_OK) << row.name;
+    EXPECT_EQ(same.Get(), identity.Get()) << row.name;
+  }
+
+  UINT typeInfoCount = 0;
+  ASSERT_EQ(object->GetTypeInfoCount(&typeInfoCount), S_OK);
+  EXPECT_EQ(typeInfoCount, 1u);
+  ComPtr<ITypeInfo> typeInfo;
+  ASSERT_EQ(object->GetTypeInfo(0, LOCALE_USER_DEFAULT, typeInfo.Put()), S_OK);
+  TYPEATTR* attributes = nullptr;
+  ASSERT_EQ(typeInfo->GetTypeAttr(&attributes), S_OK);
+  EXPECT_TRUE(IsEqualGUID(attributes->guid, kExtensionIid)) << "the type information is not _DWExtension's";
+  typeInfo->ReleaseTypeAttr(attributes);
+
+  const LateBoundExtension extension(object.Get());
+  const struct {
+    const wchar_t* method;
+    DISPID id;
+  } methods[] = {
+      {L"ProcessCommand", 0x60030000}, {L"ReturnLabel", 0x60030001},  {L"ReturnIndicatorEx", 0x60030002},
+      {L"IndicatorClick", 0x60030003}, {L"ReturnSlider", 0x60030004}, {L"SetSlider", 0x60030005},
+  };
+  for (const auto& row : methods) {
+    for (const std::wstring& name : LetterCases(row.method)) {
+      HRESULT result = E_FAIL;
+      EXPECT_EQ(extension.DispatchId(name.c_str(), result), row.id) << name;
+      EXPECT_EQ(result, S_OK) << name;
+    }
+  }
+  for (const wchar_t* unknown : {L"ReturnIndicator", L"ProcessCommands", L"GetInfo", L""}) {
+    HRESULT result = S_OK;
+    EXPECT_EQ(extension.DispatchId(unknown, result), DISPID_UNKNOWN) << unknown;
+    EXPECT_EQ(result, DISP_E_UNKNOWNNAME) << unknown;
+  }
+}
+
+TEST_F(ExtensionTest, start_up_asks_the_host_for_its_skin_folder_once_and_keeps_the_host_until_release) {
+  {
+    ComPtr<IDispatch> object;
+    ASSERT_EQ(CreateExtension(object), S_OK);
+    EXPECT_EQ(Host().Calls(), std::vector<std::wstring>{L"GetInfo DWSKIN"});
+    EXPECT_EQ(Host().LiveObjects(), 1);
+  }
+  EXPECT_EQ(Host().LiveObjects(), 0) << "the plug-in still holds the host's object after its last release";
+  EXPECT_EQ(Host().Calls(), std::vector<std::wstring>{L"GetInfo DWSKIN"});
+}
+
+TEST_F(ExtensionTest, any_skin_folder_that_the_host_reports_is_taken) {
+  const std::wstring longFolder = L"C:\\" + std::wstring(2000, L's') + L"\\";
+  const struct {
+    const char* name;
+    const wchar_t* skinFolder;
+  } answers[] = {
+      {"empty", L""},
+      {"beyond the ANSI code page", L"C:\\Dashwell\\Skins\\\u041D\u043E\u0447\u044C \u00E9t\u00E9\\"},
+      {"2000 characters", longFolder.c_str()},
+  };
+  for (const auto& answer : answers) {
+    SCOPED_TRACE(answer.name);
+    Host().Reset();
+    Host().SetInfo(L"DWSKIN", answer.skinFolder);
+    ComPtr<IDispatch> object;
+    ASSERT_EQ(CreateExtension(object), S_OK);
+    EXPECT_EQ(Host().Calls(), std::vector<std::wstring>{L"GetInfo DWSKIN"});
+    EXPECT_EQ(LateBoundExtension(object.Get()).Indicator(L"tms_alert"), L"False");
+  }
+}
+
+TEST_F(ExtensionTest, every_element_shows_no_reading_in_the_units_of_the_settings) {
+  const struct {
+    const char* name;
+    const char* settings;  // nullptr: no settings file
+    const wchar_t* noPressure;
+    const wchar_t* noTemperature;
+  } cases[] = {
+      {"no settings file", nullptr, L"--- KPa", L"--\u00B0C"},
+      {"bar and Fahrenheit", "[UNITS OF MEASUREMENT]\r\nPressure=1\r\nTemperature=1\r\n", L"--- Bar", L"--\u00B0F"},
+      {"PSI", "[UNITS OF MEASUREMENT]\r\nPressure=2\r\n", L"--- PSI", L"--\u00B0C"},
+      {"unknown unit index 3", "[UNITS OF MEASUREMENT]\r\nPressure=3\r\nTemperature=3\r\n", L"--- ", L"--"},
+      {"sensor assignments",
+       "[SENSORS LOCATION]\r\nTire1=0\r\nTire2=5\r\nTire3=2.5\r\nTire4=-3\r\nTire5=\r\n"
+       "[units of measurement]\r\npressure=2\r\n",
+       L"--- PSI", L"--\u00B0C"},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    if (row.settings) {
+      WriteSettings(row.settings);
+    } else {
+      RemoveSettings();
+    }
+    ComPtr<IDispatch> object;
+    ASSERT_EQ(CreateExtension(object), S_OK);
+    const LateBoundExtension extension(object.Get());
+
+    for (const wchar_t* tire : kTires) {
+      for (const std::wstring& name : LetterCases(std::wstring(L"tms_pressure_") + tire)) {
+        EXPECT_EQ(extension.Label(name), row.noPressure) << name;
+      }
+      for (const std::wstring& name : LetterCases(std::wstring(L"tms_temperature_") + tire)) {
+        EXPECT_EQ(extension.Label(name), row.noTemperature) << name;
+      }
+      for (const std::wstring& name : LetterCases(std::wstring(L"tms_alert_") + tire)) {
+        EXPECT_EQ(extension.Indicator(name), L"False") << name;
+      }
+      for (const std::wstring& name : LetterCases(std::wstring(L"tms_battery_") + tire)) {
+        EXPECT_EQ(extension.Slider(name), 0) << name;
+      }
+    }
+    for (const wchar_t* indicator : {L"tms_silent", L"tms_pressure_alert", L"tms_temperature_alert", L"tms_alert"}) {
+      for (const std::wstring& name : LetterCases(indicator)) {
+        EXPECT_EQ(extension.Indicator(name), L"False") << name;
+      }
+    }
+  }
+}
+
+TEST_F(ExtensionTest, names_outside_the_tables_give_an_empty_text_or_minus_one) {
+  ComPtr<IDispatch> object;
+  ASSERT_EQ(CreateExtension(object), S_OK);
+  const LateBoundExtension extension(object.Get());
+
+  // A name matches in full or not at all; the null BSTR is the empty text.
+  const TextArg labels[] = {std::nullopt,          L"",
+                            L"tms_pressure_",      L"tms_pressure_xx",
+                            L"tms_pressure_fl ",   L" tms_pressure_fl",
+                            L"tms_pressure_fl2",   L"tms_temperature",
+                            L"tms_battery_fl",     L"tms_alert_fl",
+                            L"tms_pressure_\u0192l"};
+  for (const TextArg& name : labels) {
+    EXPECT_EQ(extension.Label(name), L"") << std::wstring(name.value_or(L"(null)"));
+  }
+  const TextArg indicators[] = {std::nullopt,       L"",           L"tms_alert_",  L"tms_alerts",
+                                L"tms_alert_fl ",   L"tms_silent ", L"tms_pressure_fl",
+                                L"tms_battery_st",  L"tms"};
+  for (const TextArg& name : indicators) {
+    EXPECT_EQ(extension.Indicator(name), L"") << std::wstring(name.value_or(L"(null)"));
+  }
+  const TextArg sliders[] = {std::nullopt,       L"",           L"tms_battery_",   L"tms_battery_flx",
+                             L"tms_battery",     L"tms_alert_fl", L"tms_pressure_fl", L" tms_battery_fl"};
+  for (const TextArg& name : sliders) {
+    EXPECT_EQ(extension.Slider(name), -1) << std::wstring(name.value_or(L"(null)"));
+  }
+}
+
+TEST_F(ExtensionTest, process_command_replaces_tms_and_leaves_every_other_command_alone) {
+  ComPtr<IDispatch> object;
+  ASSERT_EQ(CreateExtension(object), S_OK);
+  const LateBoundExtension extension(object.Get());
+
+  const struct {
+    TextArg command;
+    std::int16_t result;
+    const wchar_t* after;
+  } rows[] = {
+      {L"TMS", 3, L"LOAD;TMS.skin"},
+      {L"tms", 3, L"LOAD;TMS.skin"},
+      {L"tMs", 3, L"LOAD;TMS.skin"},
+      {L" tms", 0, L" tms"},
+      {L"tms ", 0, L"tms "},
+      {L"", 0, L""},
+      {std::nullopt, 0, L""},
+      {L"LOAD;TMS.skin", 0, L"LOAD;TMS.skin"},
+      {L"SAY;Front left tire low", 0, L"SAY;Front left tire low"},
+      {L"tms_silentx", 0, L"tms_silentx"},
+  };
+  for (const auto& row : rows) {
+    const std::wstring shown(row.command.value_or(L"(null)"));
+    UniqueBstr command = MakeBstr(row.command);
+    IDispatch* form = nullptr;
+    EXPECT_EQ(extension.ProcessCommand(command, &form), row.result) << shown;
+    EXPECT_EQ(std::wstring(BstrText(command.Get())), row.after) << shown;
+    EXPECT_EQ(form, nullptr) << shown;
+  }
+  EXPECT_EQ(extension.Indicator(L"tms_silent"), L"False");
+  EXPECT_EQ(Host().Calls(), std::vector<std::wstring>{L"GetInfo DWSKIN"});
+}
+
+TEST_F(ExtensionTest, tms_silent_in_any_letter_case_toggles_the_silent_indicator) {
+  ComPtr<IDispatch> object;
+  ASSERT_EQ(CreateExtension(object), S_OK);
+  const LateBoundExtension extension(object.Get());
+
+  const std::wstring initially = extension.Indicator(L"tms_silent");
+  ASSERT_TRUE(initially == L"False" || initially == L"True") << initially;
+  std::wstring expected = initially;
+  // An even number of toggles, so the thread's silent mode ends as it began.
+  for (const wchar_t* toggle : {L"tms_silent", L"TMS_SILENT", L"Tms_Silent", L"tMS_sILENT"}) {
+    UniqueBstr command = MakeBstr(toggle);
+    IDispatch* form = nullptr;
+    EXPECT_EQ(extension.ProcessCommand(command, &form), 2) << toggle;
+    EXPECT_EQ(std::wstring(BstrText(command.Get())), toggle) << "the command text is left as it was";
+    expected = expected == L"True" ? L"False" : L"True";
+    EXPECT_EQ(extension.Indicator(L"TMS_Silent"), expected) << "after " << toggle;
+  }
+  EXPECT_EQ(extension.Indicator(L"tms_silent"), initially);
+}
+
+TEST_F(ExtensionTest, the_form_argument_comes_back_untouched) {
+  ComPtr<IDispatch> object;
+  ASSERT_EQ(CreateExtension(object), S_OK);
+  const LateBoundExtension extension(object.Get());
+  // Any automation object serves as the front end's form; this one records what is called on it.
+  CLSID hostClass;
+  ASSERT_EQ(CLSIDFromProgID(kHostProgId, &hostClass), S_OK);
+  ComPtr<IDispatch> form;
+  ASSERT_EQ(CoCreateInstance(hostClass, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, form.PutVoid()), S_OK);
+  Host().Reset();
+  const auto references = [&form] {
+    form->AddRef();
+    return form->Release();
+  };
+  const ULONG referencesBefore = references();
+
+  for (const wchar_t* text : {L"TMS", L"tms_silent", L"tms_silent", L"SAY;hello"}) {
+    UniqueBstr command = MakeBstr(text);
+    IDispatch* passed = form.Get();
+    extension.ProcessCommand(command, &passed);
+    EXPECT_EQ(passed, form.Get()) << text;
+  }
+  EXPECT_EQ(references(), referencesBefore) << "the plug-in kept or dropped a reference to the form";
+  EXPECT_EQ(Host().Calls(), std::vector<std::wstring>{}) << "the plug-in called the form";
+}
+
+TEST_F(ExtensionTest, indicator_click_and_set_slider_accept_their_arguments_and_change_nothing) {
+  ComPtr<IDispatch> object;
+  ASSERT_EQ(CreateExtension(object), S_OK);
+  const LateBoundExtension extension(object.Get());
+  const std::wstring silent = extension.Indicator(L"tms_silent");
+
+  const TextArg clicked[] = {L"tms_silent", L"TMS_ALERT_FL", L"tms_alert", L"tms_pressure_alert", L"unknown", L"",
+                             std::nullopt};
+  for (const TextArg& name : clicked) {
+    const std::wstring shown(name.value_or(L"(null)"));
+    UniqueBstr indicator = MakeBstr(name);
+    extension.IndicatorClick(indicator);
+    EXPECT_EQ(std::wstring(BstrText(indicator.Get())), std::wstring(name.value_or(L""))) << shown;
+  }
+  EXPECT_EQ(extension.Indicator(L"tms_silent"), silent) << "a click is not the silent command";
+
+  const struct {
+    TextArg slider;
+    LONG value;
+    VARIANT_BOOL direction;
+  } moves[] = {
+      {L"tms_battery_fl", 65536, VARIANT_TRUE},
+      {L"TMS_BATTERY_ST", 0, VARIANT_FALSE},
+      {L"tms_battery_rr", -2147483647 - 1, VARIANT_TRUE},
+      {L"unknown", 2147483647, VARIANT_FALSE},
+      {std::nullopt, -1, VARIANT_TRUE},
+  };
+  for (const auto& move : moves) {
+    const std::wstring shown(move.slider.value_or(L"(null)"));
+    UniqueBstr slider = MakeBstr(move.slider);
+    LONG value = move.value;
+    VARIANT_BOOL direction = move.direction;
+    extension.SetSlider(slider, value, direction);
+    EXPECT_EQ(std::wstring(BstrText(slider.Get())), std::wstring(move.slider.value_or(L""))) << shown;
+    EXPECT_EQ(value, move.value) << shown;
+    EXPECT_EQ(direction, move.direction) << shown;
+  }
+  for (const wchar_t* tire : kTires) {
+    EXPECT_EQ(extension.Slider(std::wstring(L"tms_battery_") + tire), 0) << tire;
+  }
+  EXPECT_EQ(Host().Calls(), std::vector<std::wstring>{L"GetInfo DWSKIN"});
+}
+
+TEST_F(ExtensionTest, objects_on_one_thread_share_the_plug_in_state) {
+  ComPtr<IDispatch> first;
+  ASSERT_EQ(CreateExtension(first), S_OK);
+  const std::wstring silent = LateBoundExtension(first.Get()).Indicator(L"tms_silent");
+  ComPtr<IDispatch> second;
+  ASSERT_EQ(CreateExtension(second), S_OK);
+  // Each object's creation runs the start-up again.
+  EXPECT_EQ(Host().Calls(), (std::vector<std::wstring>{L"GetInfo DWSKIN", L"GetInfo DWSKIN"}));
+  EXPECT_EQ(LateBoundExtension(second.Get()).Indicator(L"tms_silent"), silent)
+      << "a second object's start-up does not reset silent mode";
+
+  for (IDispatch* toggled : {first.Get(), second.Get()}) {
+    UniqueBstr command = MakeBstr(L"tms_silent");
+    IDispatch* form = nullptr;
+    const std::wstring before = LateBoundExtension(first.Get()).Indicator(L"tms_silent");
+    EXPECT_EQ(LateBoundExtension(toggled).ProcessCommand(command, &form), 2);
+    const std::wstring after = LateBoundExtension(first.Get()).Indicator(L"tms_silent");
+    EXPECT_NE(after, before);
+    EXPECT_EQ(LateBoundExtension(second.Get()).Indicator(L"tms_silent"), after);
+  }
+  EXPECT_EQ(LateBoundExtension(second.Get()).Indicator(L"tms_silent"), silent);
+}
+
+TEST_F(ExtensionTest, creation_fails_cleanly_without_the_front_ends_object) {
+  ASSERT_TRUE(installation->UnregisterHost());
+  // The host comes back for the tests after this one, whatever happens here.
+  struct Reregister {
+    ~Reregister() { EXPECT_TRUE(installation->RegisterHost()) << "the test host could not be registered again"; }
+  } reregister;
+
+  ComPtr<IDispatch> object;
+  const HRESULT created = CreateExtension(object);
+  EXPECT_TRUE(FAILED(created)) << std::hex << created;
+  EXPECT_FALSE(object);
+  EXPECT_EQ(TimerWindow(), nullptr) << "a failed start-up left its timer window";
+  EXPECT_EQ(CanUnloadNow(), S_OK) << "a failed creation left the plug-in locked";
+  EXPECT_EQ(Host().Calls(), std::vector<std::wstring>{});
+}
+
+TEST_F(ExtensionTest, creation_fails_cleanly_for_a_stored_number_that_does_not_fit_its_field) {
+  const struct {
+    const char* settings;
+    bool created;
+  } rows[] = {
+      {"[MIN PRESSURE ALERT]\r\nTire1=256\r\n", false},
+      {"[MIN PRESSURE ALERT]\r\nTire1=255.5\r\n", false},  // rounds to 256
+      {"[MAX PRESSURE ALERT]\r\nTire3=-1\r\n", false},
+      {"[MAX TEMPERATURE ALERT]\r\nTire5=300\r\n", false},
+      {"[SENSORS LOCATION]\r\nTire2=32768\r\n", false},
+      {"[UNITS OF MEASUREMENT]\r\nPressure=2147483648\r\n", false},
+      {"[MIN PRESSURE ALERT]\r\nTire1=255\r\n", true},
+      {"[MIN PRESSURE ALERT]\r\nTire1=254.5\r\n", true},  // rounds to 254
+      {"[MAX PRESSURE ALERT]\r\nTire3=-0.5\r\n", true},   // rounds to 0
+      {"[SENSORS LOCATION]\r\nTire2=-32768\r\n", true},
+      {"[MAX TEMPERATURE ALERT]\r\nTire5=12abc\r\n", true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.settings);
+    Host().Reset();
+    WriteSettings(row.settings);
+    ComPtr<IDispatch> object;
+    const HRESULT created = CreateExtension(object);
+    if (row.created) {
+      EXPECT_EQ(created, S_OK);
+      EXPECT_TRUE(object);
+      continue;
+    }
+    EXPECT_TRUE(FAILED(created)) << std::hex << created;
+    EXPECT_FALSE(object);
+    // The settings are read before the host's object is created.
+    EXPECT_EQ(Host().Calls(), std::vector<std::wstring>{});
+    EXPECT_EQ(Host().LiveObjects(), 0);
+    EXPECT_EQ(TimerWindow(), nullptr) << "a failed start-up left its timer window";
+    EXPECT_EQ(CanUnloadNow(), S_OK) << "a failed creation left the plug-in locked";
+  }
+
+  // The process goes on, and good settings start the plug-in again.
+  RemoveSettings();
+  Host().Reset();
+  ComPtr<IDispatch> object;
+  ASSERT_EQ(CreateExtension(object), S_OK);
+  EXPECT_EQ(LateBoundExtension(object.Get()).Label(L"tms_pressure_fl"), L"--- KPa");
+}
+
+TEST_F(ExtensionTest, releasing_the_last_object_removes_the_timer_window_and_lets_the_library_unload) {
+  ComPtr<IDispatch> first;
+  ASSERT_EQ(CreateExtension(first), S_OK);
+  const HWND window = TimerWindow();
+  ASSERT_NE(window, nullptr) << "no timer window while the plug-in runs";
+  EXPECT_EQ(GetWindowThreadProcessId(window, nullptr), GetCurrentThreadId())
+      << "the timer window must belong to the thread that created the object";
+  EXPECT_EQ(CanUnloadNow(), S_FALSE);
+
+  ComPtr<IDispatch> second;
+  ASSERT_EQ(CreateExtension(second), S_OK);
+  first.Reset();
+  EXPECT_NE(TimerWindow(), nullptr) << "the timer went away while an object remains";
+  EXPECT_EQ(CanUnloadNow(), S_FALSE);
+  second.Reset();
+  EXPECT_EQ(TimerWindow(), nullptr);
+  EXPECT_FALSE(IsWindow(window));
+  EXPECT_EQ(Host().LiveObjects(), 0) << "the plug-in still holds the host's object";
+  EXPECT_EQ(CanUnloadNow(), S_OK);
+
+  // A lock on the server keeps it loaded without any object.
+  {
+    ComPtr<IClassFactory> factory;
+    ASSERT_EQ(CoGetClassObject(kExtensionClsid, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory, factory.PutVoid()),
+              S_OK);
+    ComPtr<IUnknown> aggregated;
+    EXPECT_EQ(factory->CreateInstance(factory.Get(), IID_IUnknown, aggregated.PutVoid()), CLASS_E_NOAGGREGATION);
+    ASSERT_EQ(factory->LockServer(TRUE), S_OK);
+    EXPECT_EQ(CanUnloadNow(), S_FALSE);
+    ASSERT_EQ(factory->LockServer(FALSE), S_OK);
+  }
+  EXPECT_EQ(CanUnloadNow(), S_OK);
+
+  CoFreeUnusedLibrariesEx(0, 0);
+  EXPECT_FALSE(PluginLoaded()) << "the plug-in stayed loaded after COM freed its unused libraries";
+  // Nothing of the plug-in may still be waiting in the thread's queue.
+  PumpMessages(200);
+
+  // Loaded again, it starts afresh.
+  Host().Reset();
+  ComPtr<IDispatch> again;
+  ASSERT_EQ(CreateExtension(again), S_OK);
+  EXPECT_NE(TimerWindow(), nullptr);
+  EXPECT_EQ(Host().Calls(), std::vector<std::wstring>{L"GetInfo DWSKIN"});
+  EXPECT_EQ(LateBoundExtension(again.Get()).Label(L"tms_temperature_rl"), L"--\u00B0C");
+}
+
+TEST_F(ExtensionTest, the_poll_timer_ticks_through_the_threads_message_loop_and_finds_no_receiver) {
+  ComPtr<IDispatch> object;
+  ASSERT_EQ(CreateExtension(object), S_OK);
+  const HWND window = TimerWindow();
+  ASSERT_NE(window, nullptr);
+  Host().Reset();
+
+  // The first cycle comes one poll interval after start-up; the limit only
+  // keeps a missing timer from hanging the test.
+  ASSERT_TRUE(PumpUntilTimerTick(window, 30000)) << "no poll tick arrived on the thread's message loop";
+
+  const LateBoundExtension extension(object.Get());
+  for (const wchar_t* tire : kTires) {
+    EXPECT_EQ(extension.Label(std::wstring(L"tms_pressure_") + tire), L"--- KPa") << tire;
+    EXPECT_EQ(extension.Label(std::wstring(L"tms_temperature_") + tire), L"--\u00B0C") << tire;
+    EXPECT_EQ(extension.Indicator(std::wstring(L"tms_alert_") + tire), L"False") << tire;
+    EXPECT_EQ(extension.Slider(std::wstring(L"tms_battery_") + tire), 0) << tire;
+  }
+  EXPECT_EQ(extension.Indicator(L"tms_alert"), L"False");
+  // Without readings there is no alert, so nothing to tell the host.
+  EXPECT_EQ(Host().Calls(), std::vector<std::wstring>{});
+}
+
+}  // namespace
+}  // namespace ventiq::wintest
