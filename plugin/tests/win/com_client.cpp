@@ -10,10 +10,11 @@ namespace {
 
 // A registry view of the program's own bitness, stated rather than implied.
 constexpr REGSAM kOwnView = sizeof(void*) == 8 ? KEY_WOW64_64KEY : KEY_WOW64_32KEY;
+constexpr REGSAM kOtherView = sizeof(void*) == 8 ? KEY_WOW64_32KEY : KEY_WOW64_64KEY;
 
-UniqueHkey OpenClassesKey(const std::wstring& key) {
+UniqueHkey OpenClassesKey(const std::wstring& key, REGSAM view = kOwnView) {
   UniqueHkey opened;
-  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ | kOwnView, opened.Put()) != ERROR_SUCCESS) {
+  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ | view, opened.Put()) != ERROR_SUCCESS) {
     return UniqueHkey();
   }
   return opened;
@@ -130,6 +131,8 @@ std::set<std::wstring> SubkeyNames(const std::wstring& key) {
 
 bool KeyExists(const std::wstring& key) { return static_cast<bool>(OpenClassesKey(key)); }
 
+bool KeyExistsInOtherView(const std::wstring& key) { return static_cast<bool>(OpenClassesKey(key, kOtherView)); }
+
 std::optional<std::wstring> TextValue(const std::wstring& key, const wchar_t* valueName) {
   const UniqueHkey opened = OpenClassesKey(key);
   if (!opened) return std::nullopt;
@@ -169,10 +172,11 @@ TestHost::TestHost(const std::wstring& dll) : module_(LoadLibraryW(dll.c_str()))
   callCount_ = Export<TestHostCallCountFn>(module_.Get(), kTestHostCallCount);
   call_ = Export<TestHostCallFn>(module_.Get(), kTestHostCall);
   setInfo_ = Export<SetTestHostInfoFn>(module_.Get(), kSetTestHostInfo);
+  objectsCreated_ = Export<TestHostObjectsCreatedFn>(module_.Get(), kTestHostObjectsCreated);
   liveObjects_ = Export<TestHostLiveObjectsFn>(module_.Get(), kTestHostLiveObjects);
 }
 
-bool TestHost::Loaded() const { return module_ && reset_ && callCount_ && call_ && setInfo_ && liveObjects_; }
+bool TestHost::Loaded() const { return module_ && reset_ && callCount_ && call_ && setInfo_ && objectsCreated_ && liveObjects_; }
 
 void TestHost::Reset() const { reset_(); }
 
@@ -187,6 +191,8 @@ std::vector<std::wstring> TestHost::Calls() const {
 }
 
 void TestHost::SetInfo(const wchar_t* name, const wchar_t* answer) const { setInfo_(name, answer); }
+
+int TestHost::ObjectsCreated() const { return objectsCreated_(); }
 
 int TestHost::LiveObjects() const { return liveObjects_(); }
 

@@ -43,6 +43,9 @@ std::optional<DWORD> RunRegsvr32(const std::wstring& dll, bool unregister);
 // bitness. Key names come back in capitals: the registry ignores their case.
 std::set<std::wstring> SubkeyNames(const std::wstring& key);
 bool KeyExists(const std::wstring& key);
+// Whether the key exists in the view of the other bitness, where a class of
+// this bitness must not appear.
+bool KeyExistsInOtherView(const std::wstring& key);
 std::optional<std::wstring> TextValue(const std::wstring& key, const wchar_t* valueName = nullptr);
 
 std::wstring Upper(std::wstring_view text);
@@ -57,6 +60,7 @@ class TestHost {
   void Reset() const;
   std::vector<std::wstring> Calls() const;
   void SetInfo(const wchar_t* name, const wchar_t* answer) const;
+  int ObjectsCreated() const;
   int LiveObjects() const;
 
  private:
@@ -65,6 +69,7 @@ class TestHost {
   TestHostCallCountFn callCount_ = nullptr;
   TestHostCallFn call_ = nullptr;
   SetTestHostInfoFn setInfo_ = nullptr;
+  TestHostObjectsCreatedFn objectsCreated_ = nullptr;
   TestHostLiveObjectsFn liveObjects_ = nullptr;
 };
 

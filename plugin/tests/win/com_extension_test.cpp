@@ -128,6 +128,88 @@ std::vector<std::wstring> LetterCases(std::wstring_view name) {
   return {std::wstring(name), upper, mixed};
 }
 
+// The stand-in must itself behave as a front end's object does, or the tests
+// that rest on it prove nothing.
+TEST_F(ExtensionTest, the_stand_in_host_takes_its_text_by_value_or_by_reference_and_records_each_call) {
+  CLSID hostClass;
+  ASSERT_EQ(CLSIDFromProgID(kHostProgId, &hostClass), S_OK);
+  ComPtr<IDispatch> host;
+  ASSERT_EQ(CoCreateInstance(hostClass, nullptr, CLSCTX_SERVER, IID_IDispatch, host.PutVoid()), S_OK);
+  const auto dispatchId = [&host](const wchar_t* method) {
+    LPOLESTR name = const_cast<LPOLESTR>(method);
+    DISPID id = DISPID_UNKNOWN;
+    EXPECT_EQ(host->GetIDsOfNames(IID_NULL, &name, 1, LOCALE_USER_DEFAULT, &id), S_OK) << method;
+    return id;
+  };
+  const DISPID getInfo = dispatchId(L"getinfo");
+  const DISPID execute = dispatchId(L"EXECUTE");
+  Host().SetInfo(L"DWSCREEN", L"tms.skin");
+
+  // The variants below refer to these texts and own nothing.
+  UniqueBstr screen = MakeBstr(L"DWSCREEN");
+  UniqueBstr other = MakeBstr(L"DWOTHER");
+  VARIANT inner;
+  VariantInit(&inner);
+  V_VT(&inner) = VT_BSTR;
+  V_BSTR(&inner) = screen.Get();
+  VARIANT byValue = inner;
+  VARIANT byReference;
+  VariantInit(&byReference);
+  V_VT(&byReference) = VT_BSTR | VT_BYREF;
+  V_BSTRREF(&byReference) = screen.InOut();
+  VARIANT variantByReference;
+  VariantInit(&variantByReference);
+  V_VT(&variantByReference) = VT_VARIANT | VT_BYREF;
+  V_VARIANTREF(&variantByReference) = &inner;
+  VARIANT unknownName;
+  VariantInit(&unknownName);
+  V_VT(&unknownName) = VT_BSTR;
+  V_BSTR(&unknownName) = other.Get();
+  VARIANT number;
+  VariantInit(&number);
+  V_VT(&number) = VT_I4;
+  V_I4(&number) = 1;
+
+  const auto invoke = [&host](DISPID id, VARIANT* arguments, UINT count, VARIANT* result, UINT* badArgument) {
+    DISPPARAMS parameters{arguments, nullptr, count, 0};
+    return host->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD | DISPATCH_PROPERTYGET, &parameters,
+                        result, nullptr, badArgument);
+  };
+  const struct {
+    const char* form;
+    VARIANT* argument;
+    const wchar_t* answer;
+  } forms[] = {
+      {"by value", &byValue, L"tms.skin"},
+      {"by reference", &byReference, L"tms.skin"},
+      {"as a variant by reference", &variantByReference, L"tms.skin"},
+      {"a name it does not know", &unknownName, L""},
+  };
+  for (const auto& row : forms) {
+    UniqueVariant result;
+    EXPECT_EQ(invoke(getInfo, row.argument, 1, result.Put(), nullptr), S_OK) << row.form;
+    ASSERT_EQ(V_VT(&result.Get()), VT_BSTR) << row.form;
+    EXPECT_EQ(std::wstring(BstrText(V_BSTR(&result.Get()))), row.answer) << row.form;
+  }
+  UniqueVariant executed;
+  EXPECT_EQ(invoke(execute, &byValue, 1, executed.Put(), nullptr), S_OK);
+  EXPECT_EQ(V_VT(&executed.Get()), VT_EMPTY);
+
+  UINT badArgument = 99;
+  UniqueVariant refused;
+  EXPECT_EQ(invoke(getInfo, &number, 1, refused.Put(), &badArgument), DISP_E_TYPEMISMATCH);
+  EXPECT_EQ(badArgument, 0u);
+  VARIANT two[] = {byValue, byValue};
+  EXPECT_EQ(invoke(getInfo, two, 2, refused.Put(), nullptr), DISP_E_BADPARAMCOUNT);
+  EXPECT_EQ(invoke(getInfo, nullptr, 0, refused.Put(), nullptr), DISP_E_BADPARAMCOUNT);
+
+  EXPECT_EQ(Host().Calls(), (std::vector<std::wstring>{L"GetInfo DWSCREEN", L"GetInfo DWSCREEN", L"GetInfo DWSCREEN",
+                                                       L"GetInfo DWOTHER", L"Execute DWSCREEN"}));
+  EXPECT_EQ(Host().LiveObjects(), 1);
+  host.Reset();
+  EXPECT_EQ(Host().LiveObjects(), 0);
+}
+
 TEST_F(ExtensionTest, object_offers_the_interfaces_and_dispatch_identifiers_a_front_end_binds_by) {
   ComPtr<IDispatch> object;
   ASSERT_EQ(CreateExtension(object), S_OK);
@@ -193,6 +275,7 @@ TEST_F(ExtensionTest, start_up_asks_the_host_for_its_skin_folder_once_and_keeps_
     ComPtr<IDispatch> object;
     ASSERT_EQ(CreateExtension(object), S_OK);
     EXPECT_EQ(Host().Calls(), std::vector<std::wstring>{L"GetInfo DWSKIN"});
+    EXPECT_EQ(Host().ObjectsCreated(), 1);
     EXPECT_EQ(Host().LiveObjects(), 1);
   }
   EXPECT_EQ(Host().LiveObjects(), 0) << "the plug-in still holds the host's object after its last release";
@@ -489,6 +572,7 @@ TEST_F(ExtensionTest, creation_fails_cleanly_for_a_stored_number_that_does_not_f
     EXPECT_TRUE(FAILED(created)) << std::hex << created;
     EXPECT_FALSE(object);
     // The settings are read before the host's object is created.
+    EXPECT_EQ(Host().ObjectsCreated(), 0);
     EXPECT_EQ(Host().Calls(), std::vector<std::wstring>{});
     EXPECT_EQ(Host().LiveObjects(), 0);
     EXPECT_EQ(TimerWindow(), nullptr) << "a failed start-up left its timer window";
@@ -504,6 +588,7 @@ TEST_F(ExtensionTest, creation_fails_cleanly_for_a_stored_number_that_does_not_f
 }
 
 TEST_F(ExtensionTest, releasing_the_last_object_removes_the_timer_window_and_lets_the_library_unload) {
+  ASSERT_EQ(TimerWindow(), nullptr) << "a timer window is left from before";
   ComPtr<IDispatch> first;
   ASSERT_EQ(CreateExtension(first), S_OK);
   const HWND window = TimerWindow();

@@ -99,6 +99,11 @@ TEST(ComRegistration, regsvr32_adds_exactly_the_class_its_program_id_and_type_li
         << "HKCR\\" << identifier.key;
   }
 
+  // A front end of the other bitness could not load this server. (The other
+  // view is readable, so its missing key means something.)
+  ASSERT_TRUE(KeyExistsInOtherView(L"CLSID"));
+  EXPECT_FALSE(KeyExistsInOtherView(classKey)) << "the class is registered in the other bitness's view";
+
   // The server and the type library are the copy that regsvr32 was given.
   const std::optional<std::wstring> server = TextValue(classKey + L"\\InprocServer32");
   ASSERT_TRUE(server.has_value());

@@ -39,6 +39,7 @@ HostRecord& Record() {
 // class factory also takes while a client holds it).
 LONG liveObjects = 0;
 LONG serverLocks = 0;
+LONG objectsCreated = 0;
 
 // The argument as a caller may pass a text: by value, by reference, or as a
 // reference to a variant that holds it.
@@ -67,7 +68,10 @@ std::wstring InfoAnswer(std::wstring_view name) {
 
 class SdkObject final : public IDispatch {
  public:
-  SdkObject() { ++liveObjects; }
+  SdkObject() {
+    ++liveObjects;
+    ++objectsCreated;
+  }
   ~SdkObject() { --liveObjects; }
   SdkObject(const SdkObject&) = delete;
   SdkObject& operator=(const SdkObject&) = delete;
@@ -261,6 +265,7 @@ void WINAPI ResetTestHost() {
   record.calls.clear();
   record.skinFolder = kDefaultSkinFolder;
   record.screen = kDefaultScreen;
+  objectsCreated = 0;
 }
 
 int WINAPI TestHostCallCount() { return static_cast<int>(Record().calls.size()); }
@@ -278,6 +283,8 @@ void WINAPI SetTestHostInfo(const wchar_t* name, const wchar_t* answer) {
   if (which == L"DWSKIN") Record().skinFolder = text;
   if (which == L"DWSCREEN") Record().screen = text;
 }
+
+int WINAPI TestHostObjectsCreated() { return static_cast<int>(objectsCreated); }
 
 int WINAPI TestHostLiveObjects() { return static_cast<int>(liveObjects); }
 

@@ -18,7 +18,7 @@ inline constexpr wchar_t kHostProgId[] = L"Dashwell.SDK";
 inline constexpr wchar_t kDefaultSkinFolder[] = L"C:\\Dashwell\\Skins\\Night\\";
 inline constexpr wchar_t kDefaultScreen[] = L"Main.skin";
 
-// Forgets the calls received so far and restores the default answers.
+// Forgets the calls and creations so far and restores the default answers.
 using ResetTestHostFn = void(WINAPI*)();
 inline constexpr char kResetTestHost[] = "ResetTestHost";
 // How many calls the host objects have received since the last reset.
@@ -31,6 +31,9 @@ inline constexpr char kTestHostCall[] = "TestHostCall";
 // What GetInfo answers for "DWSKIN" or "DWSCREEN" from now on.
 using SetTestHostInfoFn = void(WINAPI*)(const wchar_t* name, const wchar_t* answer);
 inline constexpr char kSetTestHostInfo[] = "SetTestHostInfo";
+// Host objects created since the last reset.
+using TestHostObjectsCreatedFn = int(WINAPI*)();
+inline constexpr char kTestHostObjectsCreated[] = "TestHostObjectsCreated";
 // Host objects that exist now, whoever holds them.
 using TestHostLiveObjectsFn = int(WINAPI*)();
 inline constexpr char kTestHostLiveObjects[] = "TestHostLiveObjects";
