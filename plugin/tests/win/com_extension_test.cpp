@@ -621,8 +621,14 @@ TEST_F(ExtensionTest, releasing_the_last_object_removes_the_timer_window_and_let
   }
   EXPECT_EQ(CanUnloadNow(), S_OK);
 
+  const HMODULE module = GetModuleHandleW(installation->Dll().c_str());
+  ASSERT_NE(module, nullptr);
   CoFreeUnusedLibrariesEx(0, 0);
   EXPECT_FALSE(PluginLoaded()) << "the plug-in stayed loaded after COM freed its unused libraries";
+  // A window class outlives the DLL that registered it, and its window procedure would then point nowhere.
+  WNDCLASSEXW timerClass{};
+  timerClass.cbSize = sizeof timerClass;
+  EXPECT_FALSE(GetClassInfoExW(module, kTimerWindowClass, &timerClass)) << "the timer window class is still registered";
   // Nothing of the plug-in may still be waiting in the thread's queue.
   PumpMessages(200);
 
