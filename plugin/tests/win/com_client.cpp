@@ -71,7 +71,6 @@ struct ExceptionInfo {
 // Late binding uses a method's result with both of these flags.
 constexpr WORD kCallForResult = DISPATCH_METHOD | DISPATCH_PROPERTYGET;
 
-
 }  // namespace
 
 std::wstring BuildFile(std::string_view hostPath) {
@@ -152,8 +151,8 @@ std::optional<std::wstring> TextValue(const std::wstring& key, const wchar_t* va
 
 bool SameFile(const std::wstring& first, const std::wstring& second) {
   const auto identity = [](const std::wstring& path) -> std::optional<BY_HANDLE_FILE_INFORMATION> {
-    const HANDLE opened = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE opened = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (opened == INVALID_HANDLE_VALUE) return std::nullopt;
     const UniqueHandle file(opened);
     BY_HANDLE_FILE_INFORMATION information;
@@ -176,7 +175,9 @@ TestHost::TestHost(const std::wstring& dll) : module_(LoadLibraryW(dll.c_str()))
   liveObjects_ = Export<TestHostLiveObjectsFn>(module_.Get(), kTestHostLiveObjects);
 }
 
-bool TestHost::Loaded() const { return module_ && reset_ && callCount_ && call_ && setInfo_ && objectsCreated_ && liveObjects_; }
+bool TestHost::Loaded() const {
+  return module_ && reset_ && callCount_ && call_ && setInfo_ && objectsCreated_ && liveObjects_;
+}
 
 void TestHost::Reset() const { reset_(); }
 
@@ -235,9 +236,9 @@ std::int16_t LateBoundExtension::ProcessCommand(UniqueBstr& command, IDispatch**
 
 std::wstring LateBoundExtension::ReturnLabel(UniqueBstr& label, UniqueBstr& format) const {
   UniqueVariant result;
-  EXPECT_EQ(Call(L"ReturnLabel", kCallForResult, {ByReference(label.InOut()), ByReference(format.InOut())},
-                 result.Put()),
-            S_OK);
+  EXPECT_EQ(
+      Call(L"ReturnLabel", kCallForResult, {ByReference(label.InOut()), ByReference(format.InOut())}, result.Put()),
+      S_OK);
   EXPECT_EQ(V_VT(&result.Get()), VT_BSTR) << "ReturnLabel's result";
   return V_VT(&result.Get()) == VT_BSTR ? std::wstring(BstrText(V_BSTR(&result.Get()))) : L"<no text>";
 }
@@ -274,7 +275,8 @@ std::wstring LateBoundExtension::Label(TextArg name) const {
   UniqueBstr label = MakeBstr(name);
   UniqueBstr format = MakeBstr(L"##0");
   std::wstring text = ReturnLabel(label, format);
-  EXPECT_EQ(std::wstring(BstrText(label.Get())), std::wstring(name.value_or(L""))) << "ReturnLabel changed its name argument";
+  EXPECT_EQ(std::wstring(BstrText(label.Get())), std::wstring(name.value_or(L"")))
+      << "ReturnLabel changed its name argument";
   EXPECT_EQ(std::wstring(BstrText(format.Get())), L"##0") << "ReturnLabel changed its format argument";
   return text;
 }
@@ -282,14 +284,16 @@ std::wstring LateBoundExtension::Label(TextArg name) const {
 std::wstring LateBoundExtension::Indicator(TextArg name) const {
   UniqueBstr indicator = MakeBstr(name);
   std::wstring text = ReturnIndicatorEx(indicator);
-  EXPECT_EQ(std::wstring(BstrText(indicator.Get())), std::wstring(name.value_or(L""))) << "ReturnIndicatorEx changed its name argument";
+  EXPECT_EQ(std::wstring(BstrText(indicator.Get())), std::wstring(name.value_or(L"")))
+      << "ReturnIndicatorEx changed its name argument";
   return text;
 }
 
 LONG LateBoundExtension::Slider(TextArg name) const {
   UniqueBstr slider = MakeBstr(name);
   const LONG position = ReturnSlider(slider);
-  EXPECT_EQ(std::wstring(BstrText(slider.Get())), std::wstring(name.value_or(L""))) << "ReturnSlider changed its name argument";
+  EXPECT_EQ(std::wstring(BstrText(slider.Get())), std::wstring(name.value_or(L"")))
+      << "ReturnSlider changed its name argument";
   return position;
 }
 

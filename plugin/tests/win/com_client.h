@@ -22,11 +22,9 @@ namespace ventiq::wintest {
 // The identifiers a front end binds by. They are fixed for good, so the tests
 // state them rather than take them from the build.
 inline constexpr wchar_t kExtensionProgId[] = L"Ventiq.DWExtension";
-inline constexpr CLSID kExtensionClsid = {
-    0x43616510, 0xAB61, 0x42B5, {0x9E, 0x2F, 0x8C, 0x40, 0x4F, 0xDE, 0x66, 0x06}};
+inline constexpr CLSID kExtensionClsid = {0x43616510, 0xAB61, 0x42B5, {0x9E, 0x2F, 0x8C, 0x40, 0x4F, 0xDE, 0x66, 0x06}};
 inline constexpr wchar_t kExtensionClsidText[] = L"{43616510-AB61-42B5-9E2F-8C404FDE6606}";
-inline constexpr IID kExtensionIid = {
-    0x53F9ADAC, 0xF14B, 0x44F5, {0x8E, 0x8D, 0x76, 0x7D, 0x7D, 0xE6, 0xA8, 0x83}};
+inline constexpr IID kExtensionIid = {0x53F9ADAC, 0xF14B, 0x44F5, {0x8E, 0x8D, 0x76, 0x7D, 0x7D, 0xE6, 0xA8, 0x83}};
 inline constexpr wchar_t kExtensionIidText[] = L"{53F9ADAC-F14B-44F5-8E8D-767D7DE6A883}";
 inline constexpr wchar_t kTypeLibraryIdText[] = L"{6C6D8C9F-76B5-4A7B-882F-A8204FE35530}";
 // The class of the plug-in's hidden timer window.

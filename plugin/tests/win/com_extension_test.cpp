@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cwctype>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,9 +24,7 @@ namespace {
 class Installation {
  public:
   Installation()
-      : dll_(folder_.Path().wstring() + L"\\Ventiq.dll"),
-        hostDll_(BuildFile(TEST_HOST_DLL_FILE)),
-        host_(hostDll_) {
+      : dll_(folder_.Path().wstring() + L"\\Ventiq.dll"), hostDll_(BuildFile(TEST_HOST_DLL_FILE)), host_(hostDll_) {
     if (!host_.Loaded()) {
       problem_ = "the test host could not be loaded with its entry points";
       return;
@@ -54,7 +53,7 @@ class Installation {
   const std::string& Problem() const { return problem_; }
   const std::wstring& Dll() const { return dll_; }
   const TestHost& Host() const { return host_; }
-  std::string SettingsFile() const { return folder_.File("Ventiq.ini"); }
+  std::filesystem::path SettingsFile() const { return folder_.Path() / "Ventiq.ini"; }
 
   bool RegisterHost() {
     hostRegistered_ = RunRegsvr32(hostDll_, false) == 0u;
@@ -85,7 +84,7 @@ class ExtensionTest : public ::testing::Test {
     ASSERT_EQ(installation->Problem(), "");
     ASSERT_EQ(apartment.Result(), S_OK);
     Host().Reset();
-    RemoveSettings();
+    ASSERT_TRUE(RemoveSettings());
   }
   // A front end frees the libraries it no longer uses; so every test starts
   // with the plug-in freshly loaded, when it can be unloaded at all.
@@ -93,16 +92,20 @@ class ExtensionTest : public ::testing::Test {
 
   static const TestHost& Host() { return installation->Host(); }
   static void WriteSettings(std::string_view content) {
-    testing::WriteBytes(installation->SettingsFile(), content);
+    testing::WriteBytes(testing::Utf8(installation->SettingsFile()), content);
   }
-  static void RemoveSettings() { DeleteFileW(BuildFile(installation->SettingsFile()).c_str()); }
+  static bool RemoveSettings() {
+    std::error_code ignored;
+    std::filesystem::remove(installation->SettingsFile(), ignored);
+    return !std::filesystem::exists(installation->SettingsFile());
+  }
 
   // The plug-in's own answer whether it can be unloaded; nullopt when it is not loaded.
   static std::optional<HRESULT> CanUnloadNow() {
     const HMODULE module = GetModuleHandleW(installation->Dll().c_str());
     if (!module) return std::nullopt;
-    const auto canUnloadNow = reinterpret_cast<HRESULT(WINAPI*)()>(
-        reinterpret_cast<void (*)()>(GetProcAddress(module, "DllCanUnloadNow")));
+    const auto canUnloadNow =
+        reinterpret_cast<HRESULT(WINAPI*)()>(reinterpret_cast<void (*)()>(GetProcAddress(module, "DllCanUnloadNow")));
     if (!canUnloadNow) return std::nullopt;
     return canUnloadNow();
   }
@@ -172,8 +175,8 @@ TEST_F(ExtensionTest, the_stand_in_host_takes_its_text_by_value_or_by_reference_
 
   const auto invoke = [&host](DISPID id, VARIANT* arguments, UINT count, VARIANT* result, UINT* badArgument) {
     DISPPARAMS parameters{arguments, nullptr, count, 0};
-    return host->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD | DISPATCH_PROPERTYGET, &parameters,
-                        result, nullptr, badArgument);
+    return host->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD | DISPATCH_PROPERTYGET, &parameters, result,
+                        nullptr, badArgument);
   };
   const struct {
     const char* form;
@@ -324,7 +327,7 @@ TEST_F(ExtensionTest, every_element_shows_no_reading_in_the_units_of_the_setting
     if (row.settings) {
       WriteSettings(row.settings);
     } else {
-      RemoveSettings();
+      ASSERT_TRUE(RemoveSettings());
     }
     ComPtr<IDispatch> object;
     ASSERT_EQ(CreateExtension(object), S_OK);
@@ -358,23 +361,24 @@ TEST_F(ExtensionTest, names_outside_the_tables_give_an_empty_text_or_minus_one) 
   const LateBoundExtension extension(object.Get());
 
   // A name matches in full or not at all; the null BSTR is the empty text.
-  const TextArg labels[] = {std::nullopt,          L"",
-                            L"tms_pressure_",      L"tms_pressure_xx",
-                            L"tms_pressure_fl ",   L" tms_pressure_fl",
-                            L"tms_pressure_fl2",   L"tms_temperature",
-                            L"tms_battery_fl",     L"tms_alert_fl",
+  const TextArg labels[] = {std::nullopt,           L"",
+                            L"tms_pressure_",       L"tms_pressure_xx",
+                            L"tms_pressure_fl ",    L" tms_pressure_fl",
+                            L"tms_pressure_fl2",    L"tms_temperature",
+                            L"tms_battery_fl",      L"tms_alert_fl",
                             L"tms_pressure_\u0192l"};
   for (const TextArg& name : labels) {
     EXPECT_EQ(extension.Label(name), L"") << std::wstring(name.value_or(L"(null)"));
   }
-  const TextArg indicators[] = {std::nullopt,       L"",           L"tms_alert_",  L"tms_alerts",
-                                L"tms_alert_fl ",   L"tms_silent ", L"tms_pressure_fl",
-                                L"tms_battery_st",  L"tms"};
+  const TextArg indicators[] = {
+      std::nullopt,      L"",   L"tms_alert_", L"tms_alerts", L"tms_alert_fl ", L"tms_silent ", L"tms_pressure_fl",
+      L"tms_battery_st", L"tms"};
   for (const TextArg& name : indicators) {
     EXPECT_EQ(extension.Indicator(name), L"") << std::wstring(name.value_or(L"(null)"));
   }
-  const TextArg sliders[] = {std::nullopt,       L"",           L"tms_battery_",   L"tms_battery_flx",
-                             L"tms_battery",     L"tms_alert_fl", L"tms_pressure_fl", L" tms_battery_fl"};
+  const TextArg sliders[] = {
+      std::nullopt,      L"", L"tms_battery_", L"tms_battery_flx", L"tms_battery", L"tms_alert_fl", L"tms_pressure_fl",
+      L" tms_battery_fl"};
   for (const TextArg& name : sliders) {
     EXPECT_EQ(extension.Slider(name), -1) << std::wstring(name.value_or(L"(null)"));
   }
@@ -465,8 +469,8 @@ TEST_F(ExtensionTest, indicator_click_and_set_slider_accept_their_arguments_and_
   const LateBoundExtension extension(object.Get());
   const std::wstring silent = extension.Indicator(L"tms_silent");
 
-  const TextArg clicked[] = {L"tms_silent", L"TMS_ALERT_FL", L"tms_alert", L"tms_pressure_alert", L"unknown", L"",
-                             std::nullopt};
+  const TextArg clicked[] = {L"tms_silent", L"TMS_ALERT_FL", L"tms_alert", L"tms_pressure_alert", L"unknown",
+                             L"",           std::nullopt};
   for (const TextArg& name : clicked) {
     const std::wstring shown(name.value_or(L"(null)"));
     UniqueBstr indicator = MakeBstr(name);
@@ -580,7 +584,7 @@ TEST_F(ExtensionTest, creation_fails_cleanly_for_a_stored_number_that_does_not_f
   }
 
   // The process goes on, and good settings start the plug-in again.
-  RemoveSettings();
+  ASSERT_TRUE(RemoveSettings());
   Host().Reset();
   ComPtr<IDispatch> object;
   ASSERT_EQ(CreateExtension(object), S_OK);

@@ -63,8 +63,8 @@ TEST(ComRegistration, regsvr32_adds_exactly_the_class_its_program_id_and_type_li
   ASSERT_EQ(RunRegsvr32(dll, false), 0u);
   const ClassesSnapshot registered = ClassesSnapshot::Take();
 
-  const ClassesChange expected{{Upper(kExtensionProgId)}, {kExtensionClsidText}, {kTypeLibraryIdText},
-                                {kExtensionIidText}};
+  const ClassesChange expected{
+      {Upper(kExtensionProgId)}, {kExtensionClsidText}, {kTypeLibraryIdText}, {kExtensionIidText}};
   EXPECT_EQ(AddedKeys(before, registered), expected);
   EXPECT_EQ(AddedKeys(registered, before), ClassesChange{}) << "registration removed keys";
 
@@ -109,12 +109,11 @@ TEST(ComRegistration, regsvr32_adds_exactly_the_class_its_program_id_and_type_li
   ASSERT_TRUE(server.has_value());
   EXPECT_TRUE(SameFile(*server, dll)) << "InprocServer32 is " << *server;
   const wchar_t* const platform = sizeof(void*) == 8 ? L"win64" : L"win32";
-  const std::wstring typeLibraryFile =
-      std::wstring(L"TypeLib\\") + kTypeLibraryIdText + L"\\1.0\\409\\" + platform;
+  const std::wstring typeLibraryFile = std::wstring(L"TypeLib\\") + kTypeLibraryIdText + L"\\1.0\\409\\" + platform;
   const std::optional<std::wstring> library = TextValue(typeLibraryFile);
   ASSERT_TRUE(library.has_value()) << "no HKCR\\" << typeLibraryFile << "; 1.0 holds "
-                                   << ::testing::PrintToString(SubkeyNames(std::wstring(L"TypeLib\\") +
-                                                                           kTypeLibraryIdText + L"\\1.0"));
+                                   << ::testing::PrintToString(
+                                          SubkeyNames(std::wstring(L"TypeLib\\") + kTypeLibraryIdText + L"\\1.0"));
   EXPECT_TRUE(SameFile(*library, dll)) << "the type library is registered as " << *library;
 
   ASSERT_EQ(RunRegsvr32(dll, true), 0u);

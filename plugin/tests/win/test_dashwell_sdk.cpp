@@ -116,8 +116,8 @@ class SdkObject final : public IDispatch {
     return ids[0] != DISPID_UNKNOWN && count == 1 ? S_OK : DISP_E_UNKNOWNNAME;
   }
 
-  STDMETHODIMP Invoke(DISPID id, REFIID iid, LCID, WORD flags, DISPPARAMS* parameters, VARIANT* result,
-                      EXCEPINFO*, UINT* argumentError) override {
+  STDMETHODIMP Invoke(DISPID id, REFIID iid, LCID, WORD flags, DISPPARAMS* parameters, VARIANT* result, EXCEPINFO*,
+                      UINT* argumentError) override {
     if (!IsEqualIID(iid, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
     if (id != kGetInfoId && id != kExecuteId) return DISP_E_MEMBERNOTFOUND;
     // Late binding calls a method with DISPATCH_METHOD, often together with

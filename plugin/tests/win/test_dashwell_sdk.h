@@ -9,8 +9,7 @@
 namespace ventiq::wintest {
 
 // The class registered as "Dashwell.SDK".
-inline constexpr CLSID kTestHostClsid = {
-    0xD8D6262A, 0x57EC, 0x49CE, {0xBD, 0xFF, 0xBA, 0xE0, 0x19, 0x91, 0x61, 0xB6}};
+inline constexpr CLSID kTestHostClsid = {0xD8D6262A, 0x57EC, 0x49CE, {0xBD, 0xFF, 0xBA, 0xE0, 0x19, 0x91, 0x61, 0xB6}};
 inline constexpr wchar_t kTestHostClsidText[] = L"{D8D6262A-57EC-49CE-BDFF-BAE0199161B6}";
 inline constexpr wchar_t kHostProgId[] = L"Dashwell.SDK";
 
