@@ -297,7 +297,15 @@ LONG LateBoundExtension::Slider(TextArg name) const {
   return position;
 }
 
-HWND TimerWindow() { return FindWindowExW(HWND_MESSAGE, nullptr, kTimerWindowClass, nullptr); }
+HWND TimerWindow() {
+  // Message-only windows of every process are found, and other test programs
+  // run the plug-in at the same time: only this thread's window counts.
+  for (HWND window = FindWindowExW(HWND_MESSAGE, nullptr, kTimerWindowClass, nullptr); window;
+       window = FindWindowExW(HWND_MESSAGE, window, kTimerWindowClass, nullptr)) {
+    if (GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId()) return window;
+  }
+  return nullptr;
+}
 
 namespace {
 

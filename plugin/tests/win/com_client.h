@@ -107,7 +107,7 @@ class LateBoundExtension {
   IDispatch* object_;
 };
 
-// The plug-in's hidden timer window, if one exists.
+// The plug-in's hidden timer window on this thread, if one exists.
 HWND TimerWindow();
 
 // Runs this thread's message loop for about `milliseconds`, as a front end
