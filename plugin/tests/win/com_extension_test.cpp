@@ -591,6 +591,28 @@ TEST_F(ExtensionTest, creation_fails_cleanly_for_a_stored_number_that_does_not_f
   EXPECT_EQ(LateBoundExtension(object.Get()).Label(L"tms_pressure_fl"), L"--- KPa");
 }
 
+TEST_F(ExtensionTest, a_failed_creation_leaves_the_objects_already_running_alone) {
+  ComPtr<IDispatch> running;
+  ASSERT_EQ(CreateExtension(running), S_OK);
+  const HWND window = TimerWindow();
+  ASSERT_NE(window, nullptr);
+
+  // The user breaks the settings while the front end runs; a second object then cannot start.
+  WriteSettings("[MIN PRESSURE ALERT]\r\nTire1=256\r\n");
+  ComPtr<IDispatch> refused;
+  EXPECT_TRUE(FAILED(CreateExtension(refused)));
+  EXPECT_FALSE(refused);
+
+  const LateBoundExtension extension(running.Get());
+  EXPECT_EQ(extension.Label(L"tms_pressure_fl"), L"--- KPa");
+  EXPECT_EQ(extension.Indicator(L"tms_alert"), L"False");
+  EXPECT_EQ(TimerWindow(), window) << "the running object lost its timer";
+  EXPECT_EQ(CanUnloadNow(), S_FALSE);
+  running.Reset();
+  EXPECT_EQ(TimerWindow(), nullptr);
+  EXPECT_EQ(CanUnloadNow(), S_OK);
+}
+
 TEST_F(ExtensionTest, releasing_the_last_object_removes_the_timer_window_and_lets_the_library_unload) {
   ASSERT_EQ(TimerWindow(), nullptr) << "a timer window is left from before";
   ComPtr<IDispatch> first;
