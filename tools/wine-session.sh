@@ -47,9 +47,13 @@ fi
 
 # A persistent, warm server keeps each test program's start near 20 ms; it is
 # started here because starting it from inside a ctest test can hang that test.
+# The desktop process starts with the first window a program makes and stays;
+# started from a test, it would hold that test's output pipe open.
 wineserver -p </dev/null >/dev/null 2>&1
 wine cmd /c exit </dev/null >/dev/null 2>&1
 /usr/lib/wine/wine64 cmd /c exit </dev/null >/dev/null 2>&1
+/usr/lib/wine/wine64 explorer.exe /desktop </dev/null >/dev/null 2>&1 &
+for _ in $(seq 50); do pgrep -f 'explorer.exe /desktop' >/dev/null && break; sleep 0.1; done
 
 # It holds one settings file, to show that a failed write leaves a file as it was.
 mkdir -p "$readonly_dir"

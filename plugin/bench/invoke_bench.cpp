@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/win/com_util.h"
+#include "core/win/owners.h"
 #include "tests/support/bench.h"
 
 namespace {
@@ -67,7 +67,7 @@ double InvokeCost(IDispatch* extension, const wchar_t* method, std::vector<std::
   if (FAILED(extension->GetIDsOfNames(IID_NULL, &name, 1, LOCALE_USER_DEFAULT, &id))) std::abort();
   std::vector<UniqueBstr> texts;
   for (const std::wstring& argument : arguments) {
-    texts.emplace_back(ventiq::win::Narrow(argument));
+    texts.push_back(ventiq::win::MakeBstr(argument));
   }
   std::vector<BSTR> slots;
   for (auto& text : texts) slots.push_back(text.Get());
@@ -81,7 +81,7 @@ double InvokeCost(IDispatch* extension, const wchar_t* method, std::vector<std::
   DISPPARAMS parameters{variants.data(), nullptr, static_cast<UINT>(variants.size()), 0};
   return ventiq::bench::NanosecondsPerCall([&] {
     UniqueVariant result;
-    if (FAILED(extension->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &parameters, result.Get(),
+    if (FAILED(extension->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &parameters, result.Put(),
                                  nullptr, nullptr))) {
       std::abort();
     }

@@ -21,7 +21,14 @@ void PumpUntil(Done done, DWORD milliseconds = 2000) {
   }
 }
 
-HWND FindForm() { return FindWindowExW(HWND_MESSAGE, nullptr, win::kFrmTimerClass, nullptr); }
+// This thread's form; other test programs may have forms of their own at the same time.
+HWND FindForm() {
+  for (HWND window = FindWindowExW(HWND_MESSAGE, nullptr, win::kFrmTimerClass, nullptr); window != nullptr;
+       window = FindWindowExW(HWND_MESSAGE, window, win::kFrmTimerClass, nullptr)) {
+    if (GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId()) return window;
+  }
+  return nullptr;
+}
 
 TEST(FrmTimer, ticks_through_the_threads_messages_from_a_window_nobody_sees) {
   int ticks = 0;

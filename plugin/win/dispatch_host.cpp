@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "core/win/com_util.h"
+#include "core/win/owners.h"
 
 namespace ventiq::win {
 namespace {
@@ -16,17 +16,19 @@ class DispatchHost final : public Host {
 
   std::string GetInfo(std::string_view what) override {
     UniqueVariant result;
-    if (FAILED(Call(L"GetInfo", getInfo_, what, result.Get()))) return {};
-    if (V_VT(result.Get()) != VT_BSTR &&
-        FAILED(VariantChangeType(result.Get(), result.Get(), VARIANT_ALPHABOOL, VT_BSTR))) {
+    if (FAILED(Call(L"GetInfo", getInfo_, what, result.Put()))) return {};
+    if (V_VT(&result.Get()) == VT_BSTR) return FromBstr(V_BSTR(&result.Get()));
+    // Read as text, whatever the host answered with.
+    UniqueVariant text;
+    if (FAILED(VariantChangeType(text.Put(), const_cast<VARIANT*>(&result.Get()), VARIANT_ALPHABOOL, VT_BSTR))) {
       return {};
     }
-    return FromBstr(V_BSTR(result.Get()));
+    return FromBstr(V_BSTR(&text.Get()));
   }
 
   void Execute(std::string_view command) override {
     UniqueVariant ignored;
-    Call(L"Execute", execute_, command, ignored.Get());
+    Call(L"Execute", execute_, command, ignored.Put());
   }
 
  private:
@@ -40,7 +42,7 @@ class DispatchHost final : public Host {
         return looked;
       }
     }
-    UniqueBstr text(argument);
+    const UniqueBstr text = Utf8Bstr(argument);
     VARIANTARG arguments[1];
     VariantInit(&arguments[0]);
     V_VT(&arguments[0]) = VT_BSTR;

@@ -8,7 +8,7 @@
 #include <atomic>
 #include <string>
 
-#include "core/win/com_util.h"
+#include "core/win/owners.h"
 #include "plugin/win/Ventiq_h.h"
 #include "plugin/win/extension_object.h"
 #include "plugin/win/plugin_module.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/errors.h"
-#include "core/win/com_util.h"
+#include "core/win/owners.h"
 #include "plugin/dw_extension.h"
 #include "plugin/win/plugin_module.h"
 #include "plugin/win/plugin_thread.h"
@@ -36,7 +36,7 @@ std::string TextOf(const BSTR* text) { return text == nullptr ? std::string() : 
 
 // Hands a text to an [out] BSTR, freeing what stood there.
 void Replace(BSTR* target, const std::string& text) {
-  UniqueBstr fresh(text);
+  UniqueBstr fresh = Utf8Bstr(text);
   if (fresh.Get() == nullptr) throw std::bad_alloc();
   SysFreeString(*target);
   *target = fresh.Release();
@@ -103,11 +103,13 @@ class ExtensionObject final : public _DWExtension {
     *info = thread_.TypeInfo();
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
+  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID reserved, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
+    if (!IsEqualIID(reserved, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
     return DispGetIDsOfNames(thread_.TypeInfo(), names, count, ids);
   }
-  HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* parameters, VARIANT* result,
-                                   EXCEPINFO* exception, UINT* badArgument) override {
+  HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID reserved, LCID, WORD flags, DISPPARAMS* parameters,
+                                   VARIANT* result, EXCEPINFO* exception, UINT* badArgument) override {
+    if (!IsEqualIID(reserved, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
     return DispInvoke(static_cast<_DWExtension*>(this), thread_.TypeInfo(), id, flags, parameters, result, exception,
                       badArgument);
   }

@@ -3,7 +3,7 @@
 #include <windows.h>
 #include <oaidl.h>
 
-#include "core/win/com_util.h"
+#include "core/win/owners.h"
 #include "core/win/hid_platform_win32.h"
 #include "plugin/mod_tms.h"
 #include "plugin/win/frm_timer.h"

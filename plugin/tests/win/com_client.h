@@ -15,9 +15,34 @@
 #include <vector>
 
 #include "plugin/tests/win/test_dashwell_sdk.h"
-#include "plugin/tests/win/win_owners.h"
+#include "core/win/owners.h"
 
 namespace ventiq::wintest {
+
+using win::BstrText;
+using win::ComPtr;
+using win::MakeBstr;
+using win::UniqueBstr;
+using win::UniqueHandle;
+using win::UniqueHkey;
+using win::UniqueModule;
+using win::UniqueVariant;
+
+// COM on the calling thread, in a single-threaded apartment as a front end's
+// user-interface thread has it.
+class Apartment {
+ public:
+  Apartment() : result_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
+  ~Apartment() {
+    if (SUCCEEDED(result_)) CoUninitialize();
+  }
+  Apartment(const Apartment&) = delete;
+  Apartment& operator=(const Apartment&) = delete;
+  HRESULT Result() const { return result_; }
+
+ private:
+  HRESULT result_;
+};
 
 // The identifiers a front end binds by. They are fixed for good, so the tests
 // state them rather than take them from the build.

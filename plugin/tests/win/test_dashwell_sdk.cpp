@@ -16,9 +16,13 @@
 #include <string_view>
 #include <vector>
 
-#include "plugin/tests/win/win_owners.h"
+#include "core/win/owners.h"
 
 namespace ventiq::wintest {
+
+using win::BstrText;
+using win::MakeBstr;
+using win::UniqueBstr;
 namespace {
 
 constexpr DISPID kGetInfoId = 1;

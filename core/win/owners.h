@@ -1,17 +1,20 @@
 #pragma once
 
-// Owners for the platform resources that the COM tests and the test host hold:
-// each releases what it holds exactly once, also on an early return.
+// Owners for platform resources: each releases what it holds exactly once, also
+// on an early return; a released or empty owner holds none.
 #include <windows.h>
 #include <ole2.h>
 #include <oleauto.h>
 
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 
-namespace ventiq::wintest {
+#include "core/win/text_win32.h"
+
+namespace ventiq::win {
 
 template <typename T, auto Close>
 class Unique {
@@ -38,9 +41,11 @@ class Unique {
     Reset();
     return &value_;
   }
-  // For an in-and-out parameter: the callee may free the value and store another,
-  // which this owner then holds.
+  // For an in-and-out parameter: the callee may free the value and store
+  // another, which this owner then holds.
   T* InOut() { return &value_; }
+  // Hands the value to a new owner, such as a caller's [out] parameter.
+  T Release() { return std::exchange(value_, T{}); }
 
  private:
   T value_{};
@@ -49,27 +54,43 @@ class Unique {
 inline void CloseRegistryKey(HKEY key) { RegCloseKey(key); }
 inline void CloseKernelHandle(HANDLE handle) { CloseHandle(handle); }
 inline void ReleaseLibrary(HMODULE module) { FreeLibrary(module); }
-inline void FreeBstrText(BSTR value) { SysFreeString(value); }
+inline void FreeBstr(BSTR text) { SysFreeString(text); }
 
 using UniqueHkey = Unique<HKEY, &CloseRegistryKey>;
 using UniqueHandle = Unique<HANDLE, &CloseKernelHandle>;
 using UniqueModule = Unique<HMODULE, &ReleaseLibrary>;
-using UniqueBstr = Unique<BSTR, &FreeBstrText>;
+using UniqueBstr = Unique<BSTR, &FreeBstr>;
 
-// A BSTR holding `text`; nullopt gives the null BSTR, which automation treats as "".
+// A BSTR holding `text`; nullopt gives the null BSTR, which automation reads as "".
 inline UniqueBstr MakeBstr(std::optional<std::wstring_view> text) {
   if (!text) return UniqueBstr();
   return UniqueBstr(SysAllocStringLen(text->data(), static_cast<UINT>(text->size())));
 }
 
-inline std::wstring_view BstrText(BSTR value) {
-  return value ? std::wstring_view(value, SysStringLen(value)) : std::wstring_view();
+// A BSTR holding a UTF-8 text; the null BSTR when memory runs out.
+inline UniqueBstr Utf8Bstr(std::string_view utf8) {
+  // The front end asks for short texts many times a second: convert them on the stack.
+  wchar_t small[128];
+  if (utf8.size() > std::size(small)) return MakeBstr(Widen(utf8));
+  const int length = utf8.empty() ? 0
+                                  : MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
+                                                        small, static_cast<int>(std::size(small)));
+  return UniqueBstr(SysAllocStringLen(small, static_cast<UINT>(length)));
 }
 
-template <typename T>
+inline std::wstring_view BstrText(BSTR text) {
+  return text ? std::wstring_view(text, SysStringLen(text)) : std::wstring_view();
+}
+
+// A BSTR's text in UTF-8; the null BSTR is the empty text.
+inline std::string FromBstr(BSTR text) { return Narrow(BstrText(text)); }
+
+// A counted COM reference with one owner.
+template <typename Interface>
 class ComPtr {
  public:
   ComPtr() = default;
+  explicit ComPtr(Interface* adopted) : pointer_(adopted) {}
   ~ComPtr() { Reset(); }
   ComPtr(const ComPtr& other) : pointer_(other.pointer_) {
     if (pointer_) pointer_->AddRef();
@@ -80,22 +101,24 @@ class ComPtr {
     return *this;
   }
 
-  T* Get() const { return pointer_; }
-  T* operator->() const { return pointer_; }
+  Interface* Get() const { return pointer_; }
+  Interface* operator->() const { return pointer_; }
   explicit operator bool() const { return pointer_ != nullptr; }
   void Reset() {
     if (pointer_) std::exchange(pointer_, nullptr)->Release();
   }
-  T** Put() {
+  // For functions that return a new reference through an out parameter.
+  Interface** Put() {
     Reset();
     return &pointer_;
   }
   void** PutVoid() { return reinterpret_cast<void**>(Put()); }
 
  private:
-  T* pointer_ = nullptr;
+  Interface* pointer_ = nullptr;
 };
 
+// A VARIANT with one owner.
 class UniqueVariant {
  public:
   UniqueVariant() { VariantInit(&value_); }
@@ -104,6 +127,7 @@ class UniqueVariant {
   UniqueVariant& operator=(const UniqueVariant&) = delete;
 
   const VARIANT& Get() const { return value_; }
+  // For an out-parameter: whatever was held is cleared first.
   VARIANT* Put() {
     VariantClear(&value_);
     return &value_;
@@ -113,20 +137,4 @@ class UniqueVariant {
   VARIANT value_;
 };
 
-// COM on the calling thread, in a single-threaded apartment as a front end's
-// user-interface thread has it.
-class Apartment {
- public:
-  Apartment() : result_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
-  ~Apartment() {
-    if (SUCCEEDED(result_)) CoUninitialize();
-  }
-  Apartment(const Apartment&) = delete;
-  Apartment& operator=(const Apartment&) = delete;
-  HRESULT Result() const { return result_; }
-
- private:
-  HRESULT result_;
-};
-
-}  // namespace ventiq::wintest
+}  // namespace ventiq::win
