@@ -70,13 +70,11 @@ TEST_F(PluginTest, labels_render_each_positions_reading_in_every_unit) {
   for (const auto& row : rows) {
     WriteSettings(std::string("[SENSORS LOCATION]\r\nTire2=0\r\n[UNITS OF MEASUREMENT]\r\nPressure=") +
                   row.pressureUnit + "\r\nTemperature=" + row.temperatureUnit + "\r\n");
-    testing::FakeTimer freshTimer;
-    ModTMS fresh(platform, freshTimer, [record = host] { return std::make_unique<testing::FakeHost>(record); },
-                 folder.File("Ventiq.ini"));
-    DWExtension freshExtension(fresh);
-    fresh.StartUp();
+    const auto fresh = FreshPlugin();
+    DWExtension freshExtension(*fresh);
+    fresh->StartUp();
     for (int sensor = 1; sensor <= 5; ++sensor) Reading(sensor, 140, 65);
-    fresh.PollCycle();
+    fresh->PollCycle();
     for (const TireSuffix& tire : kTireSuffixes) {
       const bool polled = tire.position != 2;
       const std::string suffix(tire.suffix);
@@ -85,7 +83,7 @@ TEST_F(PluginTest, labels_render_each_positions_reading_in_every_unit) {
       EXPECT_EQ(freshExtension.ReturnLabel("tms_temperature_" + suffix, ""),
                 polled ? row.temperature65 : row.noTemperature);
     }
-    fresh.ShutDown();
+    fresh->ShutDown();
   }
 }
 

@@ -56,15 +56,12 @@ TEST_F(PluginTest, unit_indices_choose_the_unit_texts) {
       {"3", "2", "", ""},           {"-1", "7", "", ""},
   };
   for (const auto& row : rows) {
-    testing::TempFolder fresh;
-    testing::WriteBytes(fresh.File("Ventiq.ini"), std::string("[UNITS OF MEASUREMENT]\r\nPressure=") + row.pressure +
-                                                      "\r\nTemperature=" + row.temperature + "\r\n");
-    testing::FakeTimer freshTimer;
-    ModTMS fresh_tms(platform, freshTimer, [record = host] { return std::make_unique<testing::FakeHost>(record); },
-                     fresh.File("Ventiq.ini"));
-    fresh_tms.StartUp();
-    EXPECT_EQ(fresh_tms.PressureUnitText, row.pressureText) << row.pressure;
-    EXPECT_EQ(fresh_tms.TemperatureUnitText, row.temperatureText) << row.temperature;
+    WriteSettings(std::string("[UNITS OF MEASUREMENT]\r\nPressure=") + row.pressure +
+                  "\r\nTemperature=" + row.temperature + "\r\n");
+    const auto fresh = FreshPlugin();
+    fresh->StartUp();
+    EXPECT_EQ(fresh->PressureUnitText, row.pressureText) << row.pressure;
+    EXPECT_EQ(fresh->TemperatureUnitText, row.temperatureText) << row.temperature;
   }
 }
 

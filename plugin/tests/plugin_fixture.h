@@ -27,6 +27,12 @@ class PluginTest : public ::testing::Test {
     host->calls.clear();
   }
   std::vector<std::string> HostCalls() const { return host->calls; }
+  // A plug-in that starts from nothing, as on a thread of its own, sharing this
+  // fixture's receiver and front end: unit texts that an index leaves alone stay empty.
+  std::unique_ptr<ModTMS> FreshPlugin() {
+    return std::make_unique<ModTMS>(platform, spareTimer, [record = host] { return std::make_unique<FakeHost>(record); },
+                                    folder.File("Ventiq.ini"));
+  }
   void Reading(int sensor, std::uint8_t pressure, std::uint8_t temperature, std::uint8_t battery = 100) {
     model.slot(sensor) = {pressure, temperature, battery};
   }
@@ -37,6 +43,7 @@ class PluginTest : public ::testing::Test {
   FakeHidPlatform::Device& receiver = platform.AddReceiver();
   std::shared_ptr<FakeHost::Record> host = std::make_shared<FakeHost::Record>();
   FakeTimer timer;
+  FakeTimer spareTimer;
   ModTMS tms{platform, timer, [record = host] { return std::make_unique<FakeHost>(record); },
              folder.File("Ventiq.ini")};
   DWExtension extension{tms};

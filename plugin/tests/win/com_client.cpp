@@ -26,37 +26,19 @@ Function Export(HMODULE module, const char* name) {
   return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
 }
 
-VARIANT ByReference(BSTR* text) {
+// An argument passed by reference, as a front end passes every argument.
+VARIANT ByReference(VARTYPE type, void* pointer) {
   VARIANT argument;
   VariantInit(&argument);
-  V_VT(&argument) = VT_BSTR | VT_BYREF;
-  V_BSTRREF(&argument) = text;
+  V_VT(&argument) = type | VT_BYREF;
+  V_BYREF(&argument) = pointer;
   return argument;
 }
 
-VARIANT ByReference(IDispatch** object) {
-  VARIANT argument;
-  VariantInit(&argument);
-  V_VT(&argument) = VT_DISPATCH | VT_BYREF;
-  V_DISPATCHREF(&argument) = object;
-  return argument;
-}
-
-VARIANT ByReference(LONG* number) {
-  VARIANT argument;
-  VariantInit(&argument);
-  V_VT(&argument) = VT_I4 | VT_BYREF;
-  V_I4REF(&argument) = number;
-  return argument;
-}
-
-VARIANT ByReference(VARIANT_BOOL* flag) {
-  VARIANT argument;
-  VariantInit(&argument);
-  V_VT(&argument) = VT_BOOL | VT_BYREF;
-  V_BOOLREF(&argument) = flag;
-  return argument;
-}
+VARIANT ByReference(BSTR* text) { return ByReference(VT_BSTR, text); }
+VARIANT ByReference(IDispatch** object) { return ByReference(VT_DISPATCH, object); }
+VARIANT ByReference(LONG* number) { return ByReference(VT_I4, number); }
+VARIANT ByReference(VARIANT_BOOL* flag) { return ByReference(VT_BOOL, flag); }
 
 // What a failing call may hand back; the caller owns its texts.
 struct ExceptionInfo {
