@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <string>
 
 #include "core/errors.h"
@@ -62,13 +61,17 @@ std::string FormatDecimal(double value, int decimals, std::string_view decimalSe
   for (const char c : text.substr(0, e)) {
     if (c != '.') digits += c;
   }
-  const int exponent = std::atoi(std::string(text.substr(e + 1)).c_str());
+  int exponent = 0;
+  const std::string_view exponentText = text.substr(e + 1);
+  // from_chars takes no plus sign.
+  const std::size_t skip = exponentText.starts_with('+') ? 1 : 0;
+  std::from_chars(exponentText.data() + skip, exponentText.data() + exponentText.size(), exponent);
 
   // Keep the digits down to the pattern's last place, then round half away from zero.
   const int kept = exponent + 1 + decimals;
-  std::string result;  // the kept digits, as a whole number of 10^-decimals units
+  std::string result;  // the kept digits, as a whole number of 10^-decimals units; "" is zero
   if (kept < 0) {
-    result = "0";
+    // Below half a unit of the last place: zero.
   } else if (kept >= static_cast<int>(digits.size())) {
     result = digits + std::string(static_cast<std::size_t>(kept) - digits.size(), '0');
   } else {
@@ -82,7 +85,6 @@ std::string FormatDecimal(double value, int decimals, std::string_view decimalSe
         ++result[static_cast<std::size_t>(i)];
       }
     }
-    if (result.empty()) result = "0";
   }
 
   const auto firstNonZero = result.find_first_not_of('0');
