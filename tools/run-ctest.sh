@@ -1,8 +1,18 @@
 #!/bin/bash
-# Runs the tests of every preset as one ctest run, so that one summary ends it.
+# Runs the tests of every preset as one ctest run, so that one summary ends it,
+# and then says plainly what this machine could not run.
 set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
 cat >"$root/build/CTestTestfile.cmake" <<CTEST
 subdirs("native" "win32" "win64")
 CTEST
-exec ctest --test-dir "$root/build" --output-on-failure -j2 "$@"
+ctest --test-dir "$root/build" --output-on-failure -j2 "$@"
+status=$?
+if [ -n "${VENTIQ_WIN32_NOT_RUN:-}" ]; then
+  echo
+  echo "The 32-bit Windows binaries were built but their test programs were not run:"
+  echo "$VENTIQ_WIN32_NOT_RUN."
+  echo "Their PE checks (machine, system-only imports, undecorated COM exports) ran;"
+  echo "the 32-bit record sizes are checked when the win32 preset compiles."
+fi
+exit $status

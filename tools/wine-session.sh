@@ -10,9 +10,10 @@ build="$root/build"
 mkdir -p "$build"
 
 export WINEPREFIX="$build/wineprefix"
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
+. "$root/cmake/wine-env.sh"
 readonly_dir="$build/readonly"
+# A prefix counts as made only with this mark, written when every step succeeded.
+ready_mark="$WINEPREFIX/.ventiq-ready"
 
 xvfb_pid=
 mounted=
@@ -25,6 +26,11 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
+die() {
+  echo "wine-session: $*" >&2
+  exit 1
+}
+
 # A wineserver that started without a display breaks every later window.
 wineserver -k >/dev/null 2>&1
 wineserver -w >/dev/null 2>&1
@@ -35,25 +41,56 @@ Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
 export DISPLAY=":$display"
 for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+[ -e "/tmp/.X11-unix/X$display" ] || die "Xvfb did not start on display $DISPLAY"
 
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  echo "Preparing the Wine prefix $WINEPREFIX (once)"
-  wineboot --init >/dev/null 2>&1
+# The 64-bit loader runs on every machine that builds this project; the 32-bit
+# one only where the kernel runs 32-bit programs.
+win32_refusal=$(wine_loader_refusal "$WINE_LOADER32") || win32_refusal=
+export VENTIQ_WIN32_NOT_RUN="$win32_refusal"
+
+prepare_prefix() {
+  local log="$build/wineprefix-setup.log"
+  echo "Preparing the Wine prefix $WINEPREFIX (once, about 20 s; log: $log)"
+  # Whatever an earlier, failed preparation left is not to be trusted.
+  rm -rf "$WINEPREFIX"
+  : >"$log"
+  WINEDLLOVERRIDES="mscoree,mshtml=" "$WINE_LOADER64" wineboot --init >>"$log" 2>&1 ||
+    die "wineboot failed; see $log"
   wineserver -w
+  [ -f "$WINEPREFIX/system.reg" ] && [ -f "$WINEPREFIX/drive_c/windows/system32/kernel32.dll" ] ||
+    die "wineboot left no usable prefix; see $log"
+  if [ -z "$win32_refusal" ] && [ ! -f "$WINEPREFIX/drive_c/windows/syswow64/kernel32.dll" ]; then
+    die "wineboot set up no 32-bit system folder, although 32-bit programs run here; see $log"
+  fi
   # Without a window manager, destroying a shown window waits two seconds.
-  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+  "$WINE_LOADER64" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >>"$log" 2>&1 ||
+    die "could not set the X11 driver's Managed value; see $log"
   wineserver -w
-fi
+  grep -q '^"Managed"="N"' "$WINEPREFIX/user.reg" || die "the Managed value did not reach user.reg; see $log"
+  touch "$ready_mark"
+}
+[ -f "$ready_mark" ] || prepare_prefix
 
 # A persistent, warm server keeps each test program's start near 20 ms; it is
 # started here because starting it from inside a ctest test can hang that test.
 # The desktop process starts with the first window a program makes and stays;
 # started from a test, it would hold that test's output pipe open.
 wineserver -p </dev/null >/dev/null 2>&1
-wine cmd /c exit </dev/null >/dev/null 2>&1
-/usr/lib/wine/wine64 cmd /c exit </dev/null >/dev/null 2>&1
-/usr/lib/wine/wine64 explorer.exe /desktop </dev/null >/dev/null 2>&1 &
-for _ in $(seq 50); do pgrep -f 'explorer.exe /desktop' >/dev/null && break; sleep 0.1; done
+[ -z "$win32_refusal" ] && "$WINE_LOADER32" cmd /c exit </dev/null >/dev/null 2>&1
+"$WINE_LOADER64" cmd /c exit </dev/null >/dev/null 2>&1
+"$WINE_LOADER64" explorer.exe /desktop </dev/null >/dev/null 2>&1 &
+
+# Other prefixes may have desktops of their own: wait for the one whose
+# environment names this prefix.
+own_desktop_runs() {
+  local pid
+  for pid in $(pgrep -f 'explorer.exe /desktop'); do
+    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && return 0
+  done
+  return 1
+}
+for _ in $(seq 50); do own_desktop_runs && break; sleep 0.1; done
+own_desktop_runs || die "the Wine desktop process of $WINEPREFIX did not start"
 
 # It holds one settings file, to show that a failed write leaves a file as it was.
 mkdir -p "$readonly_dir"

@@ -11,6 +11,19 @@ extern "C" {
 #include <vector>
 
 namespace ventiq::win {
+
+// The records the device-setup and HID calls check by their size field. The
+// 32-bit build is the one shipped, and Windows refuses any other size there,
+// which a machine that cannot run 32-bit programs would never show.
+#if defined(_WIN64)
+static_assert(sizeof(SP_DEVICE_INTERFACE_DATA) == 32);
+static_assert(sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_A) == 8);
+#else
+static_assert(sizeof(SP_DEVICE_INTERFACE_DATA) == 28, "a 32-bit caller passes cbSize 28");
+static_assert(sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_A) == 5, "a 32-bit caller passes cbSize 5");
+#endif
+static_assert(sizeof(HIDD_ATTRIBUTES) == 12);
+
 namespace {
 
 HANDLE AsHandle(NativeHandle handle) { return reinterpret_cast<HANDLE>(handle); }
