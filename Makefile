@@ -1,23 +1,28 @@
 # make test   installs what is missing, builds every preset and runs every test
 # make demo   runs the plug-in's main job against a simulated receiver
-# make bench  prints the benchmarks' figures
+# make bench  prints the benchmarks' figures (release builds)
 PRESETS := native win32 win64
+# A preset is configured again whenever what configures it changes.
+CONFIGURE_INPUTS := CMakePresets.json $(wildcard cmake/*.cmake)
 
-.PHONY: test build deps demo bench clean $(PRESETS)
+.PHONY: test build deps demo bench clean $(PRESETS) native-release
 
 test: build
 	@tools/wine-session.sh tools/run-ctest.sh
 
 build: deps $(PRESETS)
 
-$(PRESETS): deps
-	@[ -f build/$@/build.ninja ] || cmake --preset $@ >/dev/null
+$(PRESETS) native-release: %: build/%/.configured
 	@cmake --build --preset $@
+
+build/%/.configured: $(CONFIGURE_INPUTS) | deps
+	@cmake --preset $* >/dev/null
+	@touch $@
 
 demo: native
 	@build/native/plugin/ventiq_demo
 
-bench: build
+bench: deps native-release win32 win64
 	@tools/wine-session.sh tools/run-benchmarks.sh
 
 deps:

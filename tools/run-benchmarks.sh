@@ -1,17 +1,33 @@
 #!/bin/bash
-# Runs every benchmark program of the Windows presets (optimised builds, under
-# Wine) and of the native preset (built with sanitizers: its figures are only
-# indicative). The programs print figures; nothing here judges them.
+# Runs every benchmark program of the optimised builds: the Windows presets
+# under Wine and the native release preset. The programs print figures; nothing
+# here judges them, but a program that fails makes the run fail.
 set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
-for preset in win32 win64 native; do
+failed=()
+not_run=()
+for preset in win32 win64 native-release; do
   case $preset in
-    win32) runner=("$root/cmake/wine-run.sh" wine) ;;
+    win32) runner=("$root/cmake/wine-run.sh" /usr/lib/wine/wine) ;;
     win64) runner=("$root/cmake/wine-run.sh" /usr/lib/wine/wine64) ;;
-    native) runner=() ;;
+    native-release) runner=() ;;
   esac
   while IFS= read -r program; do
     echo "== $preset: $(basename "$program")"
     (cd "$(dirname "$program")" && "${runner[@]}" "$program")
+    case $? in
+      0) ;;
+      77) not_run+=("$preset/$(basename "$program")") ;;
+      *) failed+=("$preset/$(basename "$program")") ;;
+    esac
   done < <(find "$root/build/$preset" -maxdepth 3 -type f \( -name '*_bench' -o -name '*_bench.exe' \) | sort)
 done
+if [ ${#not_run[@]} -gt 0 ]; then
+  echo
+  echo "Not run on this machine: ${not_run[*]}"
+fi
+if [ ${#failed[@]} -gt 0 ]; then
+  echo
+  echo "Benchmark programs that failed: ${failed[*]}" >&2
+  exit 1
+fi

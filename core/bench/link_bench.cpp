@@ -47,7 +47,7 @@ class InstantPlatform final : public HidPlatform {
 
 int main() {
   using namespace ventiq;
-  std::printf("Receiver link, cost of one read-sensor exchange (median of 5 rounds)\n");
+  std::printf("Receiver link, cost of one read-sensor exchange (median of 5 rounds, then the lowest and highest)\n");
   {
     InstantPlatform platform;
     ModHIDCom link(platform);

@@ -61,7 +61,7 @@ class SilentHost final : public IDispatch, public IClassFactory {
   HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
 };
 
-double InvokeCost(IDispatch* extension, const wchar_t* method, std::vector<std::wstring> arguments) {
+ventiq::bench::Figures InvokeCost(IDispatch* extension, const wchar_t* method, std::vector<std::wstring> arguments) {
   LPOLESTR name = const_cast<LPOLESTR>(method);
   DISPID id = 0;
   if (FAILED(extension->GetIDsOfNames(IID_NULL, &name, 1, LOCALE_USER_DEFAULT, &id))) std::abort();
@@ -124,8 +124,8 @@ int main() {
       return 1;
     }
 
-    std::printf("Queries through IDispatch::Invoke, arguments by reference (median of 5 rounds)\n");
-    const double empty = InvokeCost(extension.Get(), L"IndicatorClick", {L"tms_alert_fl"});
+    std::printf("Queries through IDispatch::Invoke, arguments by reference (median of 5 rounds, then the lowest and highest)\n");
+    const ventiq::bench::Figures empty = InvokeCost(extension.Get(), L"IndicatorClick", {L"tms_alert_fl"});
     ventiq::bench::Print("IndicatorClick (does nothing)", empty);
     const struct {
       const char* what;
@@ -138,8 +138,9 @@ int main() {
         {"ReturnSlider \"tms_battery_rr\"", L"ReturnSlider", {L"tms_battery_rr"}},
     };
     for (const auto& query : queries) {
-      const double cost = InvokeCost(extension.Get(), query.method, query.arguments);
-      std::printf("%-58s %12.1f ns  %5.2f x the empty method\n", query.what, cost, cost / empty);
+      const ventiq::bench::Figures cost = InvokeCost(extension.Get(), query.method, query.arguments);
+      ventiq::bench::Print(query.what, cost);
+      std::printf("%-52s %10.2f x the empty method (medians)\n", "", cost.median / empty.median);
     }
 
     extension.Reset();

@@ -25,7 +25,7 @@ int main() {
   tms.StartUp();
   DWExtension extension(tms);
 
-  std::printf("Plug-in work (median of 5 rounds)\n");
+  std::printf("Plug-in work (median of 5 rounds, then the lowest and highest)\n");
   bench::Print("poll cycle, five sensors, with the receiver model", bench::NanosecondsPerCall(
                                                                         [&] {
                                                                           tms.PollCycle();
