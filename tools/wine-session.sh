@@ -35,13 +35,24 @@ die() {
 wineserver -k >/dev/null 2>&1
 wineserver -w >/dev/null 2>&1
 
+# Several sessions may start at once (one per work tree): a display that
+# another Xvfb took in the meantime makes this one try the next.
 display=99
-while [ -e "/tmp/.X$display-lock" ] || [ -e "/tmp/.X11-unix/X$display" ]; do display=$((display + 1)); done
-Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
+for _ in $(seq 20); do
+  while [ -e "/tmp/.X$display-lock" ] || [ -e "/tmp/.X11-unix/X$display" ]; do display=$((display + 1)); done
+  Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 50); do
+    [ -e "/tmp/.X11-unix/X$display" ] && kill -0 "$xvfb_pid" 2>/dev/null && break
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$xvfb_pid" 2>/dev/null && [ -e "/tmp/.X11-unix/X$display" ] && break
+  xvfb_pid=
+  display=$((display + 1))
+done
+[ -n "$xvfb_pid" ] || die "Xvfb did not start"
 export DISPLAY=":$display"
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
-[ -e "/tmp/.X11-unix/X$display" ] || die "Xvfb did not start on display $DISPLAY"
 
 # The 64-bit loader runs on every machine that builds this project; the 32-bit
 # one only where the kernel runs 32-bit programs.
