@@ -55,11 +55,52 @@ inline void CloseRegistryKey(HKEY key) { RegCloseKey(key); }
 inline void CloseKernelHandle(HANDLE handle) { CloseHandle(handle); }
 inline void ReleaseLibrary(HMODULE module) { FreeLibrary(module); }
 inline void FreeBstr(BSTR text) { SysFreeString(text); }
+template <typename GdiObject>
+void DeleteGdiObject(GdiObject object) {
+  DeleteObject(object);
+}
+inline void DeleteMemoryDc(HDC dc) { DeleteDC(dc); }
+inline void DestroyOwnWindow(HWND window) { DestroyWindow(window); }
 
 using UniqueHkey = Unique<HKEY, &CloseRegistryKey>;
 using UniqueHandle = Unique<HANDLE, &CloseKernelHandle>;
 using UniqueModule = Unique<HMODULE, &ReleaseLibrary>;
 using UniqueBstr = Unique<BSTR, &FreeBstr>;
+using UniqueFont = Unique<HFONT, &DeleteGdiObject<HFONT>>;
+using UniqueBrush = Unique<HBRUSH, &DeleteGdiObject<HBRUSH>>;
+using UniqueBitmap = Unique<HBITMAP, &DeleteGdiObject<HBITMAP>>;
+using UniqueMemoryDc = Unique<HDC, &DeleteMemoryDc>;
+using UniqueWindow = Unique<HWND, &DestroyOwnWindow>;
+
+// A window's device context, released to the window it came from.
+class WindowDc {
+ public:
+  WindowDc(HWND window, bool wholeWindow)
+      : window_(window), dc_(wholeWindow ? GetWindowDC(window) : GetDC(window)) {}
+  ~WindowDc() {
+    if (dc_) ReleaseDC(window_, dc_);
+  }
+  WindowDc(const WindowDc&) = delete;
+  WindowDc& operator=(const WindowDc&) = delete;
+  HDC Get() const { return dc_; }
+
+ private:
+  HWND window_;
+  HDC dc_;
+};
+
+// An object selected into a device context, taken out again at the end of the scope.
+class Selection {
+ public:
+  Selection(HDC dc, HGDIOBJ object) : dc_(dc), previous_(SelectObject(dc, object)) {}
+  ~Selection() { SelectObject(dc_, previous_); }
+  Selection(const Selection&) = delete;
+  Selection& operator=(const Selection&) = delete;
+
+ private:
+  HDC dc_;
+  HGDIOBJ previous_;
+};
 
 // A BSTR holding `text`; nullopt gives the null BSTR, which automation reads as "".
 inline UniqueBstr MakeBstr(std::optional<std::wstring_view> text) {
