@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -192,6 +195,18 @@ TEST(EmulatedReceiver, interfaces_are_fixed_once_requests_have_come) {
   EXPECT_THROW(receiver.Apply("device late vid 1 pid 1", 0), ScenarioError);
   EXPECT_FALSE(receiver.Apply("quit", 0));
   EXPECT_TRUE(receiver.Apply("unplug", 0));
+}
+
+TEST(EmulatedReceiver, every_scenario_that_comes_with_the_emulator_reads_without_fault) {
+  int read = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(SCENARIO_DIR)) {
+    if (entry.path().extension() != ".txt") continue;
+    std::ifstream file(entry.path(), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_NO_THROW(EmulatedReceiver::FromScenario(text)) << entry.path().filename().string();
+    ++read;
+  }
+  EXPECT_GE(read, 10) << "the scenarios were not found in " << SCENARIO_DIR;
 }
 
 TEST(EmulatedReceiver, hex_bytes_read_as_the_log_writes_them) {
