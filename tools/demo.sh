@@ -20,6 +20,7 @@ if [ -z "${VENTIQ_DEMO_PRESET:-}" ]; then
     preset=win32
   fi
   echo "Building what is missing of the $preset preset..."
+  mkdir -p "$root/build"
   make -C "$root" --no-print-directory "$preset" >"$root/build/demo-build.log" 2>&1 ||
     { cat "$root/build/demo-build.log"; exit 1; }
   export VENTIQ_DEMO_PRESET=$preset
