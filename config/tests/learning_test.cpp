@@ -11,77 +11,26 @@
 #include <utility>
 #include <vector>
 
+#include "config/testing/fake_learning_view.h"
 #include "core/testing/fake_hid_platform.h"
 #include "core/tire_values.h"
 
 namespace ventiq {
 namespace {
 
+using testing::Calls;
 using testing::FakeHidPlatform;
+using testing::FakeSettings;
+using testing::FakeWindow;
+using testing::Name;
 using testing::ReceiverModel;
 using C = LearningControl;
 using A = LearningControlArray;
 using Bytes = std::vector<std::uint8_t>;
-using Calls = std::vector<std::string>;
 
 const char* const kReceiverPath = "\\\\?\\hid#vid_0000&pid_0001#receiver";
 // Another HID device, enumerated before the receiver: each search queries it once.
 const char* const kOtherDevicePath = "\\\\?\\hid#vid_845e&pid_0001#keyboard";
-
-const char* Name(C control) {
-  switch (control) {
-    case C::cmdAbort: return "cmdAbort";
-    case C::TabStrip: return "TabStrip";
-    case C::cmdOK: return "cmdOK";
-    case C::cmdApply: return "cmdApply";
-    case C::cmdExit: return "cmdExit";
-    case C::lblDescGS: return "lblDescGS";
-    case C::lblUSBConnect: return "lblUSBConnect";
-    case C::picAnimation: return "picAnimation";
-  }
-  return "?";
-}
-
-// The main window: what each control shows, as at design time, and the timer.
-// Showing and hiding the single controls is recorded in `calls`, which the
-// animation shares, so that the order of the device notice's steps shows.
-class FakeWindow final : public LearningView {
- public:
-  explicit FakeWindow(Calls& calls) : calls_(calls) {}
-
-  bool Visible(C control) const override { return visible_.count(control) ? visible_.at(control) : true; }
-  void SetVisible(C control, bool visible) override {
-    visible_[control] = visible;
-    calls_.push_back(std::string(visible ? "show " : "hide ") + Name(control));
-  }
-  void SetEnabled(C control, bool enabled) override { enabled_[control] = enabled; }
-  bool Visible(A array, int index) const override {
-    const auto found = arrayVisible_.find({array, index});
-    return found == arrayVisible_.end() || found->second;
-  }
-  void SetVisible(A array, int index, bool visible) override { arrayVisible_[{array, index}] = visible; }
-  void SetEnabled(A array, int index, bool enabled) override { arrayEnabled_[{array, index}] = enabled; }
-  void SetDescription(std::string_view caption) override { description = caption; }
-  void StartLearningTimer(std::uint32_t intervalMilliseconds) override { timer = intervalMilliseconds; }
-  void StopLearningTimer() override { timer.reset(); }
-
-  bool Enabled(C control) const { return enabled_.count(control) ? enabled_.at(control) : true; }
-  bool Enabled(A array, int index) const {
-    const auto found = arrayEnabled_.find({array, index});
-    return found == arrayEnabled_.end() || found->second;
-  }
-
-  std::string description{kGeneralSettingsDescription};
-  std::optional<std::uint32_t> timer;  // the interval while tmrLearning is enabled
-
- private:
-  Calls& calls_;
-  // Hidden at design time.
-  std::map<C, bool> visible_{{C::cmdAbort, false}, {C::lblUSBConnect, false}, {C::picAnimation, false}};
-  std::map<C, bool> enabled_;
-  std::map<std::pair<A, int>, bool> arrayVisible_;
-  std::map<std::pair<A, int>, bool> arrayEnabled_;
-};
 
 // A model of the animation object: the clip plays once the picture box is
 // assigned as owner while the clip's resource is set; a call listed in
@@ -115,15 +64,6 @@ class FakeAnimation final : public LearningAnimation {
   }
 
   Calls& calls_;
-};
-
-class FakeSettings final : public LearningSettings {
- public:
-  std::int16_t SensorNumber(int position) const override { return sensors.at(static_cast<std::size_t>(position - 1)); }
-  std::int32_t PressureUnit() const override { return pressureUnit; }
-
-  std::array<std::int16_t, 5> sensors{1, 2, 3, 4, 5};
-  std::int32_t pressureUnit = kKilopascal;
 };
 
 // The platform model, with `pump` run inside the two calls that block the
@@ -334,7 +274,8 @@ TEST(Learning, first_action_comes_on_the_first_tick_and_later_ones_every_21st_ti
     const std::size_t before = rig.model.commands.size();
     rig.learning.Tick();
     if (rig.model.commands.size() > before) {
-      sentAtTick[tick] = Bytes(rig.model.commands.begin() + static_cast<std::ptrdiff_t>(before), rig.model.commands.end());
+      const auto first = rig.model.commands.begin() + static_cast<std::ptrdiff_t>(before);
+      sentAtTick[tick] = Bytes(first, rig.model.commands.end());
     }
     // Hidden at the start: the first tick shows it.
     EXPECT_EQ(rig.window.Visible(A::shpTire, 2), tick % 2 == 1) << tick;

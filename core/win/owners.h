@@ -55,11 +55,34 @@ inline void CloseRegistryKey(HKEY key) { RegCloseKey(key); }
 inline void CloseKernelHandle(HANDLE handle) { CloseHandle(handle); }
 inline void ReleaseLibrary(HMODULE module) { FreeLibrary(module); }
 inline void FreeBstr(BSTR text) { SysFreeString(text); }
+inline void DestroyWindowHandle(HWND window) { DestroyWindow(window); }
+inline void DeleteGdiObject(HGDIOBJ object) { DeleteObject(object); }
+inline void DeleteMemoryDc(HDC dc) { DeleteDC(dc); }
 
 using UniqueHkey = Unique<HKEY, &CloseRegistryKey>;
 using UniqueHandle = Unique<HANDLE, &CloseKernelHandle>;
 using UniqueModule = Unique<HMODULE, &ReleaseLibrary>;
 using UniqueBstr = Unique<BSTR, &FreeBstr>;
+using UniqueWindow = Unique<HWND, &DestroyWindowHandle>;
+using UniqueBitmap = Unique<HBITMAP, &DeleteGdiObject>;
+using UniqueMemoryDc = Unique<HDC, &DeleteMemoryDc>;
+
+// A window's device context from GetDC (the screen's for no window), released with ReleaseDC.
+class WindowDc {
+ public:
+  explicit WindowDc(HWND window) : window_(window), dc_(GetDC(window)) {}
+  ~WindowDc() {
+    if (dc_) ReleaseDC(window_, dc_);
+  }
+  WindowDc(const WindowDc&) = delete;
+  WindowDc& operator=(const WindowDc&) = delete;
+
+  HDC Get() const { return dc_; }
+
+ private:
+  HWND window_;
+  HDC dc_;
+};
 
 // A BSTR holding `text`; nullopt gives the null BSTR, which automation reads as "".
 inline UniqueBstr MakeBstr(std::optional<std::wstring_view> text) {
