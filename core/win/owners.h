@@ -75,7 +75,8 @@ using UniqueWindow = Unique<HWND, &DestroyOwnWindow>;
 // A window's device context, released to the window it came from.
 class WindowDc {
  public:
-  WindowDc(HWND window, bool wholeWindow)
+  // The client area's context, or the whole window's with its frame; no window gives the screen's.
+  explicit WindowDc(HWND window, bool wholeWindow = false)
       : window_(window), dc_(wholeWindow ? GetWindowDC(window) : GetDC(window)) {}
   ~WindowDc() {
     if (dc_) ReleaseDC(window_, dc_);
