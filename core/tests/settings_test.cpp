@@ -103,7 +103,7 @@ TEST_F(Settings, a_number_that_does_not_fit_stops_the_reader_at_its_key) {
   const struct {
     const char* section;
     const char* key;
-    const char* stored;
+    std::string stored;
   } rows[] = {
       {"MIN PRESSURE ALERT", "Tire3", "256"},
       {"MIN PRESSURE ALERT", "Tire3", "-1"},
@@ -111,6 +111,7 @@ TEST_F(Settings, a_number_that_does_not_fit_stops_the_reader_at_its_key) {
       {"SENSORS LOCATION", "Tire4", "40000"},
       {"UNITS OF MEASUREMENT", "Pressure", "3e9"},
       {"MAX PRESSURE ALERT", "Tire2", "1e999"},
+      {"MAX PRESSURE ALERT", "Tire2", "1" + std::string(309, '0') + "e-0"},  // 1e309
   };
   for (const auto& row : rows) {
     // A first and a last key around the failing one, each in its own section.
@@ -126,6 +127,13 @@ TEST_F(Settings, a_number_that_does_not_fit_stops_the_reader_at_its_key) {
     EXPECT_EQ(settings.Tire(1).SensorNumber, 4) << row.stored;  // read before the failure
     EXPECT_EQ(settings.TemperatureUnit, 0) << row.stored;      // never reached
   }
+}
+
+TEST_F(Settings, a_number_too_small_for_a_double_is_stored_as_zero) {
+  WriteBytes(file, "[MIN PRESSURE ALERT]\r\nTire1=0." + std::string(323, '0') + "1\r\n");  // about 1e-324
+  const StoredSettings settings = Read(SettingsReader::Plugin);
+  EXPECT_EQ(settings.Tire(1).MinPressure, 0);
+  EXPECT_EQ(settings.Tire(2).MinPressure, 108);
 }
 
 TEST_F(Settings, names_in_other_letter_case_are_found_and_messages_lose_control_characters) {
