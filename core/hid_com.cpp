@@ -12,7 +12,7 @@ ModHIDCom::ModHIDCom(HidPlatform& platform)
 
 ModHIDCom::~ModHIDCom() {
   // The read buffer goes with this object: no read may still be writing into it.
-  if (readHandle_) platform_.CancelRead(readHandle_.Get());
+  if (readHandle_) platform_.CancelRead(readHandle_.Get(), readBuffer_);
   CloseReceiver();
 }
 
@@ -63,7 +63,10 @@ void ModHIDCom::WriteReport() {
   if (!deviceHandle_) return;
   // The receiver answers on every open handle; a fresh read handle drops what
   // came before this command, so the next read returns the answer to it.
-  if (readHandle_) platform_.CancelRead(readHandle_.Get());
+  if (readHandle_ && !platform_.CancelRead(readHandle_.Get(), readBuffer_)) {
+    ReadGivenUp();
+    return;
+  }
   readHandle_.Close();
   readHandle_ = PlatformHandle(platform_, &HidPlatform::CloseHandle, platform_.OpenDevice(devicePath_, true));
   if (!readHandle_) {
@@ -94,7 +97,11 @@ void ModHIDCom::ReadReport() {
   }
 
   // The read has not completed: it must end before its buffer is used again.
-  platform_.CancelRead(readHandle_.Get());
+  if (!platform_.CancelRead(readHandle_.Get(), readBuffer_)) {
+    ReadGivenUp();
+    ClearReply();
+    return;
+  }
   if (result == kWaitTimeout) {
     deviceHandle_.Close();
     readHandle_.Close();
@@ -115,6 +122,12 @@ void ModHIDCom::ClearReply() {
 void ModHIDCom::LinkLost() {
   CloseReceiver();
   LinkUp = false;
+}
+
+void ModHIDCom::ReadGivenUp() {
+  LinkLost();
+  // The read sets this event whenever it ends; the next link takes a new one.
+  readEvent_.Close();
 }
 
 }  // namespace ventiq
