@@ -6,6 +6,26 @@
 #include "core/tire_values.h"
 
 namespace ventiq {
+namespace {
+
+// Inside a cycle the host's results are not examined: a failed query reads as
+// no screen, and a failed command is as good as done.
+std::string ScreenShown(Host& host) {
+  try {
+    return host.GetInfo(kScreenInfo);
+  } catch (const HostCallFailed&) {
+    return {};
+  }
+}
+
+void ExecuteUnexamined(Host& host, std::string_view command) {
+  try {
+    host.Execute(command);
+  } catch (const HostCallFailed&) {
+  }
+}
+
+}  // namespace
 
 ModTMS::ModTMS(HidPlatform& hid, PollTimer& timer, HostFactory createHost, std::string settingsFile)
     : Link(hid), timer_(timer), createHost_(std::move(createHost)), settingsFile_(std::move(settingsFile)) {
@@ -21,7 +41,8 @@ void ModTMS::StartUp() {
   }
   LoadSettings();
   DashwellHost = createHost_();
-  SkinPath = DashwellHost->GetInfo(kSkinFolderInfo);
+  const std::shared_ptr<Host> host = DashwellHost;
+  SkinPath = host->GetInfo(kSkinFolderInfo);
   // The first cycle runs one interval after start-up; nothing is polled before.
   timer_.Enable(kPollIntervalMilliseconds);
 }
@@ -110,9 +131,9 @@ void ModTMS::JudgeTire(TireRecord& tire) {
 
   *flag = true;
   if (tire.AlertRaised || SilentMode) return;
-  if (DashwellHost) {
-    if (DashwellHost->GetInfo(kScreenInfo) != kWarningScreen) DashwellHost->Execute(kWarningScreenCommand);
-    if (!message->empty()) DashwellHost->Execute(std::string(kSayCommand) + *message);
+  if (const std::shared_ptr<Host> host = DashwellHost) {
+    if (ScreenShown(*host) != kWarningScreen) ExecuteUnexamined(*host, kWarningScreenCommand);
+    if (!message->empty()) ExecuteUnexamined(*host, std::string(kSayCommand) + *message);
   }
   tire.AlertRaised = true;
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "core/errors.h"
 #include "plugin/tests/plugin_fixture.h"
 
@@ -429,6 +431,56 @@ TEST_F(PluginTest, without_a_receiver_each_cycle_searches_once_and_marks_no_read
                                       "attributes mouse", "close mouse"}));
   EXPECT_EQ(tms.Tire(1).RawPressure, 255);
   EXPECT_FALSE(tms.PressureAlert);
+}
+
+// A front end that creates a second object while the plug-in calls it: the
+// second start-up replaces the host object, and the one being called must
+// outlive its call.
+TEST_F(PluginTest, a_start_up_inside_a_cycles_host_call_keeps_the_called_host_until_the_call_returns) {
+  StartUpQuietly();
+  Reading(1, 100, 60);
+  bool restarted = false;
+  host->duringCall = [&] {
+    if (host->calls.back() != "Execute TMS" || std::exchange(restarted, true)) return;
+    tms.StartUp();
+  };
+  tms.PollCycle();
+  EXPECT_FALSE(host->destroyedDuringCall);
+  EXPECT_EQ(HostCalls(), (Calls{"GetInfo DWSCREEN", "Execute TMS", "GetInfo DWSKIN"}));
+}
+
+TEST_F(PluginTest, a_start_up_inside_the_start_ups_own_host_call_keeps_the_called_host_until_the_call_returns) {
+  bool restarted = false;
+  host->duringCall = [&] {
+    if (std::exchange(restarted, true)) return;
+    tms.StartUp();
+  };
+  StartUp();
+  EXPECT_FALSE(host->destroyedDuringCall);
+  EXPECT_EQ(HostCalls(), (Calls{"GetInfo DWSKIN", "GetInfo DWSKIN"}));
+  EXPECT_EQ(tms.SkinPath, "C:\\Dashwell\\Skins\\Night\\");
+}
+
+TEST_F(PluginTest, start_up_fails_when_the_host_fails_to_tell_its_skin_folder) {
+  host->failing = {"GetInfo DWSKIN"};
+  EXPECT_THROW(StartUp(), HostCallFailed);
+  EXPECT_TRUE(timer.intervals.empty());
+  EXPECT_EQ(HostCalls(), Calls{"GetInfo DWSKIN"});
+}
+
+// Inside a cycle the host's results are not examined: a failed screen query
+// reads as no screen, and a failed command does not stop the next.
+TEST_F(PluginTest, failing_host_calls_in_a_cycle_neither_stop_it_nor_the_next_announcements) {
+  WriteSettings("[MIN PRESSURE MESSAGE]\r\nTire1=low 1\r\nTire2=low 2\r\n");
+  StartUpQuietly();
+  host->failing = {"GetInfo DWSCREEN", "Execute TMS", "Execute SAY;low 1"};
+  Reading(1, 100, 60);
+  Reading(2, 100, 60);
+  tms.PollCycle();
+  EXPECT_EQ(HostCalls(), (Calls{"GetInfo DWSCREEN", "Execute TMS", "Execute SAY;low 1",  //
+                                "GetInfo DWSCREEN", "Execute TMS", "Execute SAY;low 2"}));
+  EXPECT_TRUE(tms.Tire(1).AlertRaised);
+  EXPECT_TRUE(tms.Tire(2).AlertRaised);
 }
 
 }  // namespace
