@@ -8,6 +8,7 @@
 #include <atomic>
 #include <string>
 
+#include "core/win/own_module_win32.h"
 #include "core/win/owners.h"
 #include "plugin/win/Ventiq_h.h"
 #include "plugin/win/extension_object.h"
@@ -17,7 +18,6 @@
 namespace ventiq::win {
 namespace {
 
-constinit HMODULE g_module = nullptr;
 constinit std::atomic<long> g_objects{0};
 constinit std::atomic<long> g_locks{0};
 
@@ -54,7 +54,7 @@ bool SetClassesValue(const std::wstring& key, const wchar_t* name, const std::ws
 void DeleteClassesTree(const std::wstring& key) { RegDeleteTreeW(HKEY_CLASSES_ROOT, key.c_str()); }
 
 HRESULT Register() {
-  const std::wstring path = ModuleFileName();
+  const std::wstring path = OwnModuleFileName();
   const std::wstring classId = GuidText(CLSID_DWExtension);
   const bool written = SetClassesValue(ClassKey(), nullptr, kProgId) &&
                        SetClassesValue(ClassKey() + L"\\InprocServer32", nullptr, path) &&
@@ -114,20 +114,6 @@ constinit ClassFactory g_factory;
 
 }  // namespace
 
-HMODULE PluginModule() { return g_module; }
-
-std::wstring ModuleFileName() {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length = GetModuleFileNameW(g_module, path.data(), static_cast<DWORD>(path.size()));
-    if (length < path.size()) {
-      path.resize(length);
-      return path;
-    }
-    path.resize(path.size() * 2);
-  }
-}
-
 void ObjectCreated() { ++g_objects; }
 void ObjectDestroyed() { --g_objects; }
 void LockServer(bool lock) { lock ? ++g_locks : --g_locks; }
@@ -136,10 +122,7 @@ bool CanUnload() { return g_objects.load() == 0 && g_locks.load() == 0 && !Plugi
 }  // namespace ventiq::win
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
-  if (reason == DLL_PROCESS_ATTACH) {
-    ventiq::win::g_module = instance;
-    DisableThreadLibraryCalls(instance);
-  }
+  if (reason == DLL_PROCESS_ATTACH) DisableThreadLibraryCalls(instance);
   return TRUE;
 }
 

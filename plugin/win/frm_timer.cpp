@@ -1,5 +1,7 @@
 #include "plugin/win/frm_timer.h"
 
+#include "core/win/own_module_win32.h"
+
 #include <system_error>
 #include <utility>
 
@@ -7,13 +9,6 @@ namespace ventiq::win {
 namespace {
 
 constexpr UINT_PTR kTmrEvents = 1;
-
-HINSTANCE ThisModule() {
-  HMODULE module = nullptr;
-  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                     reinterpret_cast<LPCWSTR>(&ThisModule), &module);
-  return module;
-}
 
 }  // namespace
 
@@ -27,7 +22,7 @@ void FrmTimer::Unload() {
   // Messages still queued for the window go with it.
   DestroyWindow(std::exchange(window_, nullptr));
   // Fails while another thread still has its form; the last one takes the class along.
-  UnregisterClassW(kFrmTimerClass, ThisModule());
+  UnregisterClassW(kFrmTimerClass, OwnModule());
 }
 
 void FrmTimer::Enable(std::uint32_t intervalMilliseconds) {
@@ -35,12 +30,12 @@ void FrmTimer::Enable(std::uint32_t intervalMilliseconds) {
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
     windowClass.lpfnWndProc = &FrmTimer::WindowProcedure;
-    windowClass.hInstance = ThisModule();
+    windowClass.hInstance = OwnModule();
     windowClass.lpszClassName = kFrmTimerClass;
     if (RegisterClassExW(&windowClass) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
       throw std::system_error(static_cast<int>(GetLastError()), std::system_category(), "RegisterClassExW");
     }
-    window_ = CreateWindowExW(0, kFrmTimerClass, L"FrmTimer", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, ThisModule(),
+    window_ = CreateWindowExW(0, kFrmTimerClass, L"FrmTimer", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, OwnModule(),
                               nullptr);
     if (window_ == nullptr) {
       throw std::system_error(static_cast<int>(GetLastError()), std::system_category(), "CreateWindowExW");

@@ -8,7 +8,7 @@
 #include "core/module_path.h"
 #include "plugin/win/dispatch_host.h"
 #include "plugin/win/Ventiq_h.h"
-#include "plugin/win/plugin_module.h"
+#include "core/win/own_module_win32.h"
 
 namespace ventiq::win {
 namespace {
@@ -19,7 +19,7 @@ thread_local PluginThread* t_current = nullptr;
 constinit std::atomic<long> g_alive{0};
 
 ComPtr<ITypeInfo> LoadExtensionTypeInfo() {
-  const std::wstring path = ModuleFileName();
+  const std::wstring path = OwnModuleFileName();
   ComPtr<ITypeLib> library;
   ComPtr<ITypeInfo> info;
   if (FAILED(LoadTypeLibEx(path.c_str(), REGKIND_NONE, library.Put())) ||
@@ -48,8 +48,6 @@ PluginThread& PluginThread::Acquire() {
   }
   return *t_current;
 }
-
-PluginThread* PluginThread::Current() { return t_current; }
 
 bool PluginThread::AnyAlive() { return g_alive.load() != 0; }
 

@@ -19,8 +19,6 @@ class PluginThread {
  public:
   // The thread's state, made on first use. Throws when it cannot be made.
   static PluginThread& Acquire();
-  // The calling thread's state, or nullptr.
-  static PluginThread* Current();
   // Whether any thread's state is alive: the DLL must stay loaded until none is.
   static bool AnyAlive();
 
