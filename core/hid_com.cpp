@@ -10,11 +10,7 @@ ModHIDCom::ModHIDCom(HidPlatform& platform)
       readHandle_(platform, &HidPlatform::CloseHandle),
       readEvent_(platform, &HidPlatform::CloseHandle) {}
 
-ModHIDCom::~ModHIDCom() {
-  // The read buffer goes with this object: no read may still be writing into it.
-  if (readHandle_) platform_.CancelRead(readHandle_.Get(), readBuffer_);
-  CloseReceiver();
-}
+ModHIDCom::~ModHIDCom() { ReleaseLink(); }
 
 bool ModHIDCom::FindReceiver() {
   LinkUp = false;
@@ -113,6 +109,15 @@ void ModHIDCom::ReadReport() {
 void ModHIDCom::CloseReceiver() {
   deviceHandle_.Close();
   readHandle_.Close();
+}
+
+void ModHIDCom::ReleaseLink() {
+  // The read buffer may go after this: no read may still be writing into it.
+  // One that goes on past its cancel has taken it along.
+  if (readHandle_) platform_.CancelRead(readHandle_.Get(), readBuffer_);
+  CloseReceiver();
+  readEvent_.Close();
+  LinkUp = false;
 }
 
 void ModHIDCom::ClearReply() {

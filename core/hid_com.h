@@ -88,6 +88,9 @@ class ModHIDCom {
   void ReadReport();
   // Closes DeviceHandle, then ReadHandle. LinkUp is left to the caller.
   void CloseReceiver();
+  // Ends a read that may still run, closes both handles and the read event and
+  // marks the link down: nothing of it stays open. The next search starts afresh.
+  void ReleaseLink();
 
  private:
   void ClearReply();

@@ -1,6 +1,7 @@
 #include "plugin/mod_tms.h"
 
 #include <string>
+#include <utility>
 
 #include "core/receiver_protocol.h"
 #include "core/tire_values.h"
@@ -76,6 +77,13 @@ void ModTMS::ShutDown() {
   Link.CloseReceiver();
   // Closed handles are a link that is down: the next cycle searches again.
   Link.LinkUp = false;
+}
+
+void ModTMS::ReleaseResources() {
+  Link.ReleaseLink();
+  // DashwellHost is empty before the host object goes: its release may run the
+  // front end's message loop, and with it another start-up.
+  const std::shared_ptr<Host> host = std::exchange(DashwellHost, nullptr);
 }
 
 void ModTMS::PollCycle() {

@@ -76,6 +76,10 @@ class ModTMS {
   void LoadSettings();
   // Closes the receiver link.
   void ShutDown();
+  // Lets go of what the plug-in holds outside itself: the receiver link with
+  // its read event, and the host object. The table and the plug-in-wide values
+  // stay for the thread's next object.
+  void ReleaseResources();
   // One poll of every assigned sensor, then the alerts.
   void PollCycle();
   // The poll timer's tick. A tick that arrives while a cycle runs (a host call

@@ -419,6 +419,29 @@ TEST_F(PluginTest, shut_down_closes_the_link_and_the_next_cycle_opens_it_again) 
   EXPECT_TRUE(tms.Link.LinkUp);
 }
 
+TEST_F(PluginTest, releasing_the_resources_closes_the_link_with_its_event_and_the_host_and_keeps_the_rest) {
+  StartUpQuietly();
+  std::string silent = "tms_silent";
+  ASSERT_EQ(extension.ProcessCommand(silent), 2);
+  Reading(1, 100, 60);
+  tms.PollCycle();
+  ASSERT_TRUE(tms.Link.LinkUp);
+
+  tms.ReleaseResources();
+  EXPECT_FALSE(tms.Link.LinkUp);
+  EXPECT_EQ(platform.OpenFileHandles(), 0);
+  EXPECT_EQ(platform.OpenEvents(), 0);
+  EXPECT_EQ(tms.DashwellHost, nullptr);
+  EXPECT_TRUE(tms.SilentMode);
+  EXPECT_TRUE(tms.PressureAlert);
+  EXPECT_EQ(tms.Tire(1).RawPressure, 100);
+
+  StartUpQuietly();  // the thread's next object
+  tms.PollCycle();
+  EXPECT_TRUE(tms.Link.LinkUp);
+  EXPECT_EQ(tms.Tire(1).RawPressure, 100);
+}
+
 TEST_F(PluginTest, without_a_receiver_each_cycle_searches_once_and_marks_no_reading) {
   receiver.present = false;
   platform.AddDevice("mouse", 0x046D, 0xC077);
