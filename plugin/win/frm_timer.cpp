@@ -9,10 +9,22 @@ namespace ventiq::win {
 namespace {
 
 constexpr UINT_PTR kTmrEvents = 1;
+constexpr UINT kPosted = WM_APP + 1;
+
+// Nothing may escape into the front end's message loop.
+void RunGuarded(const std::function<void()>& handler) {
+  if (!handler) return;
+  try {
+    const std::function<void()> copy = handler;
+    copy();
+  } catch (...) {
+  }
+}
 
 }  // namespace
 
-FrmTimer::FrmTimer(std::function<void()> tmrEventsTimer) : tmrEventsTimer_(std::move(tmrEventsTimer)) {}
+FrmTimer::FrmTimer(std::function<void()> tmrEventsTimer, std::function<void()> posted)
+    : tmrEventsTimer_(std::move(tmrEventsTimer)), posted_(std::move(posted)) {}
 
 FrmTimer::~FrmTimer() { Unload(); }
 
@@ -47,18 +59,15 @@ void FrmTimer::Enable(std::uint32_t intervalMilliseconds) {
   }
 }
 
+bool FrmTimer::Post() { return window_ != nullptr && PostMessageW(window_, kPosted, 0, 0) != FALSE; }
+
 LRESULT CALLBACK FrmTimer::WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_TIMER && wParam == kTmrEvents) {
-    auto* form = reinterpret_cast<FrmTimer*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    // The tick may end with this form destroyed (the last object went during
-    // the cycle): nothing of it is touched afterwards.
-    if (form != nullptr) {
-      try {
-        const std::function<void()> tick = form->tmrEventsTimer_;
-        tick();
-      } catch (...) {
-        // Nothing may escape into the front end's message loop.
-      }
+  if ((message == WM_TIMER && wParam == kTmrEvents) || message == kPosted) {
+    // The handler may end with this form destroyed (the last object went
+    // meanwhile), so it runs from a copy and nothing of the form is touched
+    // afterwards.
+    if (auto* form = reinterpret_cast<FrmTimer*>(GetWindowLongPtrW(window, GWLP_USERDATA))) {
+      RunGuarded(message == kPosted ? form->posted_ : form->tmrEventsTimer_);
     }
     return 0;
   }
