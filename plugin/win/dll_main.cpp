@@ -70,10 +70,23 @@ HRESULT Register() {
   return S_OK;
 }
 
+// The registry view of the other build: the 32-bit and the 64-bit build each
+// register their class in their own view. (A 32-bit Windows has one view and
+// ignores the flag.)
+constexpr REGSAM kOtherView = sizeof(void*) == 8 ? KEY_WOW64_32KEY : KEY_WOW64_64KEY;
+
+bool ClassRegisteredInOtherView() {
+  UniqueHkey opened;
+  return RegOpenKeyExW(HKEY_CLASSES_ROOT, ClassKey().c_str(), 0, KEY_READ | kOtherView, opened.Put()) ==
+         ERROR_SUCCESS;
+}
+
 void Unregister() {
   UnRegisterTypeLib(LIBID_Ventiq, 1, 0, kTypeLibraryLocale, kSystem);
   DeleteClassesTree(ClassKey());
-  DeleteClassesTree(kProgId);
+  // The programmatic identifier is one key for both builds: it stays while the
+  // other build's class is registered.
+  if (!ClassRegisteredInOtherView()) DeleteClassesTree(kProgId);
 }
 
 // The one class factory; it lives as long as the DLL.

@@ -114,6 +114,29 @@ bool KeyExists(const std::wstring& key) { return static_cast<bool>(OpenClassesKe
 
 bool KeyExistsInOtherView(const std::wstring& key) { return static_cast<bool>(OpenClassesKey(key, kOtherView)); }
 
+bool SetTextInOtherView(const std::wstring& key, const std::wstring& text) {
+  UniqueHkey created;
+  if (RegCreateKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE | kOtherView,
+                      nullptr, created.Put(), nullptr) != ERROR_SUCCESS) {
+    return false;
+  }
+  return RegSetValueExW(created.Get(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                        static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+}
+
+bool DeleteKeyInOtherView(const std::wstring& key) {
+  UniqueHkey parent;
+  const std::wstring::size_type slash = key.rfind(L'\\');
+  const std::wstring parentName = slash == std::wstring::npos ? L"" : key.substr(0, slash);
+  const std::wstring name = slash == std::wstring::npos ? key : key.substr(slash + 1);
+  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, parentName.c_str(), 0, KEY_READ | KEY_WRITE | kOtherView, parent.Put()) !=
+      ERROR_SUCCESS) {
+    return false;
+  }
+  const LSTATUS status = RegDeleteTreeW(parent.Get(), name.c_str());
+  return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND;
+}
+
 std::optional<std::wstring> TextValue(const std::wstring& key, const wchar_t* valueName) {
   const UniqueHkey opened = OpenClassesKey(key);
   if (!opened) return std::nullopt;

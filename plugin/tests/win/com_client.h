@@ -69,6 +69,10 @@ bool KeyExists(const std::wstring& key);
 // Whether the key exists in the view of the other bitness, where a class of
 // this bitness must not appear.
 bool KeyExistsInOtherView(const std::wstring& key);
+// Writes a key's default text in the other bitness's view, as the other build's
+// registration would; and deletes a key there with everything under it.
+bool SetTextInOtherView(const std::wstring& key, const std::wstring& text);
+bool DeleteKeyInOtherView(const std::wstring& key);
 std::optional<std::wstring> TextValue(const std::wstring& key, const wchar_t* valueName = nullptr);
 
 std::wstring Upper(std::wstring_view text);
