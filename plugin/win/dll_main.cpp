@@ -12,14 +12,15 @@
 #include "core/win/owners.h"
 #include "plugin/win/Ventiq_h.h"
 #include "plugin/win/extension_object.h"
-#include "plugin/win/plugin_module.h"
 #include "plugin/win/plugin_thread.h"
 
 namespace ventiq::win {
 namespace {
 
-constinit std::atomic<long> g_objects{0};
+// Server locks; the class factory's references count as locks too.
 constinit std::atomic<long> g_locks{0};
+
+void LockServer(bool lock) { lock ? ++g_locks : --g_locks; }
 
 constexpr wchar_t kProgId[] = L"Ventiq.DWExtension";
 constexpr wchar_t kThreadingModel[] = L"Apartment";
@@ -127,15 +128,16 @@ constinit ClassFactory g_factory;
 
 }  // namespace
 
-void ObjectCreated() { ++g_objects; }
-void ObjectDestroyed() { --g_objects; }
-void LockServer(bool lock) { lock ? ++g_locks : --g_locks; }
-bool CanUnload() { return g_objects.load() == 0 && g_locks.load() == 0 && !PluginThread::AnyAlive(); }
+// An object keeps its thread's resources, and with them the DLL, until its
+// termination has run on that thread.
+bool CanUnload() { return g_locks.load() == 0 && !PluginThread::AnyRunning(); }
 
 }  // namespace ventiq::win
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
   if (reason == DLL_PROCESS_ATTACH) DisableThreadLibraryCalls(instance);
+  // Unloaded while the process goes on: the threads' records go with the DLL.
+  if (reason == DLL_PROCESS_DETACH && reserved == nullptr) ventiq::win::PluginThread::FreeAll();
   return TRUE;
 }
 

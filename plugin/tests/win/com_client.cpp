@@ -178,10 +178,13 @@ TestHost::TestHost(const std::wstring& dll) : module_(LoadLibraryW(dll.c_str()))
   setInfo_ = Export<SetTestHostInfoFn>(module_.Get(), kSetTestHostInfo);
   objectsCreated_ = Export<TestHostObjectsCreatedFn>(module_.Get(), kTestHostObjectsCreated);
   liveObjects_ = Export<TestHostLiveObjectsFn>(module_.Get(), kTestHostLiveObjects);
+  setGetInfo_ = Export<SetTestHostGetInfoFn>(module_.Get(), kSetTestHostGetInfo);
+  setReleaseHook_ = Export<SetTestHostReleaseHookFn>(module_.Get(), kSetTestHostReleaseHook);
 }
 
 bool TestHost::Loaded() const {
-  return module_ && reset_ && callCount_ && call_ && setInfo_ && objectsCreated_ && liveObjects_;
+  return module_ && reset_ && callCount_ && call_ && setInfo_ && objectsCreated_ && liveObjects_ && setGetInfo_ &&
+         setReleaseHook_;
 }
 
 void TestHost::Reset() const { reset_(); }
@@ -201,6 +204,10 @@ void TestHost::SetInfo(const wchar_t* name, const wchar_t* answer) const { setIn
 int TestHost::ObjectsCreated() const { return objectsCreated_(); }
 
 int TestHost::LiveObjects() const { return liveObjects_(); }
+
+void TestHost::SetGetInfo(TestHostGetInfo how) const { setGetInfo_(how); }
+
+void TestHost::SetReleaseHook(TestHostReleaseHook hook) const { setReleaseHook_(hook); }
 
 HRESULT CreateExtension(ComPtr<IDispatch>& extension) {
   CLSID clsid;

@@ -89,6 +89,8 @@ class TestHost {
   void SetInfo(const wchar_t* name, const wchar_t* answer) const;
   int ObjectsCreated() const;
   int LiveObjects() const;
+  void SetGetInfo(TestHostGetInfo how) const;
+  void SetReleaseHook(TestHostReleaseHook hook) const;
 
  private:
   UniqueModule module_;
@@ -98,6 +100,8 @@ class TestHost {
   SetTestHostInfoFn setInfo_ = nullptr;
   TestHostObjectsCreatedFn objectsCreated_ = nullptr;
   TestHostLiveObjectsFn liveObjects_ = nullptr;
+  SetTestHostGetInfoFn setGetInfo_ = nullptr;
+  SetTestHostReleaseHookFn setReleaseHook_ = nullptr;
 };
 
 // Creates the extension as a front end does: by programmatic identifier, asking
