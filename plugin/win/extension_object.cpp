@@ -164,8 +164,9 @@ class TextArgument {
       case VT_ERROR:
         return;
       default:
-        if (SUCCEEDED(VariantChangeType(converted_.Put(), const_cast<VARIANT*>(value), VARIANT_ALPHABOOL, VT_BSTR))) {
-          text_ = BstrText(V_BSTR(&converted_.Get()));
+        converted_.emplace();
+        if (SUCCEEDED(VariantChangeType(converted_->Put(), const_cast<VARIANT*>(value), VARIANT_ALPHABOOL, VT_BSTR))) {
+          text_ = BstrText(V_BSTR(&converted_->Get()));
         }
     }
   }
@@ -176,7 +177,7 @@ class TextArgument {
   std::wstring_view Text() const { return text_; }
 
  private:
-  UniqueVariant converted_;
+  std::optional<UniqueVariant> converted_;
   std::wstring_view text_;
 };
 
