@@ -181,6 +181,8 @@ struct AlertRow {
   const char* indicator;
 };
 
+void PrintTo(const AlertRow& row, std::ostream* out) { *out << row.name; }
+
 class AlertIndicator : public PluginTest, public ::testing::WithParamInterface<AlertRow> {};
 
 TEST_P(AlertIndicator, only_the_tire_out_of_its_limits_shows_its_alert) {

@@ -187,6 +187,8 @@ struct LimitRow {
   bool temperatureAlert;
 };
 
+void PrintTo(const LimitRow& row, std::ostream* out) { *out << row.name; }
+
 class LimitScenario : public PluginTest, public ::testing::WithParamInterface<LimitRow> {};
 
 TEST_P(LimitScenario, each_limit_is_strict_and_the_first_row_that_applies_decides) {
@@ -286,6 +288,8 @@ struct ScreenRow {
   const char* screen;
   bool switched;
 };
+
+void PrintTo(const ScreenRow& row, std::ostream* out) { *out << row.name; }
 
 class ScreenScenario : public PluginTest, public ::testing::WithParamInterface<ScreenRow> {};
 
