@@ -111,13 +111,28 @@ inline UniqueBstr MakeBstr(std::optional<std::wstring_view> text) {
 
 // A BSTR holding a UTF-8 text; the null BSTR when memory runs out.
 inline UniqueBstr Utf8Bstr(std::string_view utf8) {
-  // The front end asks for short texts many times a second: convert them on the stack.
+  // The front end asks for short texts many times a second: they convert on
+  // the stack, and those of one- and two-byte characters (the labels' digits,
+  // unit texts and degree signs) without a conversion call.
   wchar_t small[128];
   if (utf8.size() > std::size(small)) return MakeBstr(Widen(utf8));
-  const int length = utf8.empty() ? 0
-                                  : MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
-                                                        small, static_cast<int>(std::size(small)));
-  return UniqueBstr(SysAllocStringLen(small, static_cast<UINT>(length)));
+  UINT length = 0;
+  for (std::size_t i = 0; i < utf8.size(); ++length) {
+    const auto lead = static_cast<unsigned char>(utf8[i]);
+    if (lead < 0x80) {
+      small[length] = lead;
+      i += 1;
+    } else if (lead >= 0xC2 && lead < 0xE0 && i + 1 < utf8.size() &&
+               (static_cast<unsigned char>(utf8[i + 1]) & 0xC0) == 0x80) {
+      small[length] = static_cast<wchar_t>(((lead & 0x1F) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3F));
+      i += 2;
+    } else {
+      length = static_cast<UINT>(MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), small,
+                                                     static_cast<int>(std::size(small))));
+      break;
+    }
+  }
+  return UniqueBstr(SysAllocStringLen(small, length));
 }
 
 inline std::wstring_view BstrText(BSTR text) {
