@@ -107,7 +107,8 @@ own_desktop_runs() {
   done
   return 1
 }
-for _ in $(seq 50); do own_desktop_runs && break; sleep 0.1; done
+# A loaded machine can take several seconds to start it.
+for _ in $(seq 300); do own_desktop_runs && break; sleep 0.1; done
 own_desktop_runs || die "the Wine desktop process of $WINEPREFIX did not start"
 
 # It holds one settings file, to show that a failed write leaves a file as it was.

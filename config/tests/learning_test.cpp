@@ -107,7 +107,9 @@ class PumpingPlatform final : public HidPlatform {
     return model_.WaitForSingleObject(event, milliseconds);
   }
   void ResetEvent(NativeHandle event) override { model_.ResetEvent(event); }
-  void CancelRead(NativeHandle readHandle) override { model_.CancelRead(readHandle); }
+  bool CancelRead(NativeHandle readHandle, std::vector<std::uint8_t>& buffer) override {
+    return model_.CancelRead(readHandle, buffer);
+  }
 
  private:
   void Pump() {
