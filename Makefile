@@ -1,11 +1,12 @@
 # make test   installs what is missing, builds every preset and runs every test
 # make demo   the shipped plug-in in a substitute front end, fed by an emulated receiver
 # make bench  prints the benchmarks' figures (release builds)
+# make fuzz   fuzzes each fuzz target for FUZZ_SECONDS (60) seconds; FUZZ_TARGETS picks some
 PRESETS := native win32 win64
 # A preset is configured again whenever what configures it changes.
 CONFIGURE_INPUTS := CMakePresets.json $(wildcard cmake/*.cmake)
 
-.PHONY: test build deps demo bench clean $(PRESETS) native-release
+.PHONY: test build deps demo bench fuzz fuzz-deps clean $(PRESETS) native-release
 
 test: build
 	@tools/wine-session.sh tools/run-ctest.sh
@@ -27,6 +28,19 @@ bench: deps native-release win32 win64
 
 deps:
 	@tools/install-deps.sh
+
+# The fuzz preset builds with clang, which only this target needs.
+FUZZ_SECONDS ?= 60
+fuzz-deps:
+	@tools/install-deps.sh --fuzz
+
+build/fuzz/.configured: $(CONFIGURE_INPUTS) | fuzz-deps
+	@cmake --preset fuzz >/dev/null
+	@touch $@
+
+fuzz: fuzz-deps build/fuzz/.configured
+	@cmake --build --preset fuzz
+	@FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_TARGETS="$(FUZZ_TARGETS)" tools/run-fuzzers.sh
 
 clean:
 	rm -rf build

@@ -53,3 +53,32 @@ function(ventiq_add_benchmark target)
   target_link_libraries(${target} PRIVATE ${ARG_LIBRARIES} ventiq_warnings)
   add_dependencies(benchmarks ${target})
 endfunction()
+
+# A fuzz target: one source with LLVMFuzzerTestOneInput and a committed corpus
+# of inputs (CORPUS, a folder). The fuzz preset links it with libFuzzer, and
+# `make fuzz` runs it; the native preset links it with a driver that replays
+# every input of its corpus, as one ctest test. Windows presets leave it out.
+if(VENTIQ_FUZZ AND NOT TARGET fuzzers)
+  add_custom_target(fuzzers)
+endif()
+function(ventiq_add_fuzz_target target)
+  cmake_parse_arguments(ARG "" "CORPUS" "SOURCES;LIBRARIES" ${ARGN})
+  if(CMAKE_CROSSCOMPILING)
+    return()
+  endif()
+  if(NOT IS_DIRECTORY ${ARG_CORPUS})
+    message(FATAL_ERROR "fuzz target ${target}: no corpus folder ${ARG_CORPUS}")
+  endif()
+  add_executable(${target} ${ARG_SOURCES})
+  target_link_libraries(${target} PRIVATE ${ARG_LIBRARIES} ventiq_warnings)
+  if(VENTIQ_FUZZ)
+    target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+    add_dependencies(fuzzers ${target})
+    # tools/run-fuzzers.sh finds each target and its corpus here.
+    file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/fuzz-targets/${target}
+         CONTENT "$<TARGET_FILE:${target}>\n${ARG_CORPUS}\n")
+  else()
+    target_link_libraries(${target} PRIVATE ventiq_fuzz_replay)
+    add_test(NAME ${VENTIQ_TEST_PREFIX}${target}.corpus COMMAND ${target} ${ARG_CORPUS})
+  endif()
+endfunction()

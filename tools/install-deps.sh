@@ -1,6 +1,8 @@
 #!/bin/bash
 # Installs what the build and the tests need on Debian 12, in one apt-get call,
-# and nothing when everything is there already.
+# and nothing when everything is there already. With --fuzz, also clang and its
+# libFuzzer runtime for `make fuzz`, without their recommended extras (a full
+# LLVM development kit that the fuzz targets do not use).
 set -eu
 
 packages=(
@@ -10,27 +12,43 @@ packages=(
   xvfb imagemagick
   python3 ffmpeg  # the configuration program's clip: drawn by a script, checked with ffmpeg's decoder
 )
+fuzz_packages=(clang libclang-rt-14-dev)
+
+fuzz=
+[ "${1:-}" = --fuzz ] && fuzz=1
 
 need_i386=
 dpkg --print-foreign-architectures | grep -qx i386 || need_i386=1
 
-missing=()
-for package in "${packages[@]}"; do
-  status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
-  [ "$status" = "install ok installed" ] || missing+=("$package")
-done
+not_installed() {
+  local package status
+  for package in "$@"; do
+    status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
+    [ "$status" = "install ok installed" ] || echo "$package"
+  done
+}
+mapfile -t missing < <(not_installed "${packages[@]}")
+missing_fuzz=()
+[ -n "$fuzz" ] && mapfile -t missing_fuzz < <(not_installed "${fuzz_packages[@]}")
 
-if [ -z "$need_i386" ] && [ ${#missing[@]} -eq 0 ]; then
+if [ -z "$need_i386" ] && [ ${#missing[@]} -eq 0 ] && [ ${#missing_fuzz[@]} -eq 0 ]; then
   exit 0
 fi
 
 if [ "$(id -u)" != 0 ]; then
-  echo "missing packages: ${missing[*]}${need_i386:+ (and the i386 architecture)}; run as root to install them" >&2
+  echo "missing packages: ${missing[*]} ${missing_fuzz[*]}${need_i386:+ (and the i386 architecture)}; run as root to install them" >&2
   exit 1
 fi
 
-echo "Installing: ${missing[*]}${need_i386:+ (adding the i386 architecture for wine32)}"
-[ -n "$need_i386" ] && dpkg --add-architecture i386
 export DEBIAN_FRONTEND=noninteractive
-apt-get update -qq
-apt-get install -y -qq "${missing[@]}" >/dev/null
+if [ -n "$need_i386" ] || [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}${need_i386:+ (adding the i386 architecture for wine32)}"
+  [ -n "$need_i386" ] && dpkg --add-architecture i386
+  apt-get update -qq
+  apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
+if [ ${#missing_fuzz[@]} -gt 0 ]; then
+  echo "Installing for the fuzz targets: ${missing_fuzz[*]}"
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing_fuzz[@]}" >/dev/null
+fi

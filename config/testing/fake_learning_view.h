@@ -91,4 +91,38 @@ class FakeSettings final : public LearningSettings {
   std::int32_t pressureUnit = kKilopascal;
 };
 
+// A model of the animation object: the clip plays once the picture box is
+// assigned as owner while the clip's resource is set; a call listed in
+// `failures` raises its error instead of taking effect.
+class FakeAnimation final : public LearningAnimation {
+ public:
+  explicit FakeAnimation(Calls& calls) : calls_(calls) {}
+
+  void AutoPlay(bool bState) override { Call(std::string("AutoPlay ") + (bState ? "True" : "False")); }
+  void Centre(bool bState) override { Call(std::string("Centre ") + (bState ? "True" : "False")); }
+  void Transparent(bool bState) override { Call(std::string("Transparent ") + (bState ? "True" : "False")); }
+  void ResourceId(std::int32_t lId) override {
+    playing = false;
+    Call("ResourceId " + std::to_string(lId));
+    resourceId = lId;
+  }
+  void AssignOwner() override {
+    playing = false;
+    Call("Owner");
+    playing = resourceId != 0;
+  }
+
+  std::map<std::string, AnimControlError> failures;
+  std::int32_t resourceId = 0;
+  bool playing = false;
+
+ private:
+  void Call(const std::string& call) {
+    calls_.push_back(call);
+    if (const auto failure = failures.find(call); failure != failures.end()) throw failure->second;
+  }
+
+  Calls& calls_;
+};
+
 }  // namespace ventiq::testing

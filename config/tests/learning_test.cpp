@@ -19,6 +19,7 @@ namespace ventiq {
 namespace {
 
 using testing::Calls;
+using testing::FakeAnimation;
 using testing::FakeHidPlatform;
 using testing::FakeSettings;
 using testing::FakeWindow;
@@ -31,40 +32,6 @@ using Bytes = std::vector<std::uint8_t>;
 const char* const kReceiverPath = "\\\\?\\hid#vid_0000&pid_0001#receiver";
 // Another HID device, enumerated before the receiver: each search queries it once.
 const char* const kOtherDevicePath = "\\\\?\\hid#vid_845e&pid_0001#keyboard";
-
-// A model of the animation object: the clip plays once the picture box is
-// assigned as owner while the clip's resource is set; a call listed in
-// `failures` raises its error instead of taking effect.
-class FakeAnimation final : public LearningAnimation {
- public:
-  explicit FakeAnimation(Calls& calls) : calls_(calls) {}
-
-  void AutoPlay(bool bState) override { Call(std::string("AutoPlay ") + (bState ? "True" : "False")); }
-  void Centre(bool bState) override { Call(std::string("Centre ") + (bState ? "True" : "False")); }
-  void Transparent(bool bState) override { Call(std::string("Transparent ") + (bState ? "True" : "False")); }
-  void ResourceId(std::int32_t lId) override {
-    playing = false;
-    Call("ResourceId " + std::to_string(lId));
-    resourceId = lId;
-  }
-  void AssignOwner() override {
-    playing = false;
-    Call("Owner");
-    playing = resourceId != 0;
-  }
-
-  std::map<std::string, AnimControlError> failures;
-  std::int32_t resourceId = 0;
-  bool playing = false;
-
- private:
-  void Call(const std::string& call) {
-    calls_.push_back(call);
-    if (const auto failure = failures.find(call); failure != failures.end()) throw failure->second;
-  }
-
-  Calls& calls_;
-};
 
 // The platform model, with `pump` run inside the two calls that block the
 // window's thread: the search of the present devices and the wait for a reply.

@@ -1,0 +1,62 @@
+// The main of a fuzz target outside the fuzz preset: runs every input of the
+// folders (or files) named on the command line through the target, in name
+// order, so that the committed corpora guard every build without libFuzzer.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <system_error>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+
+namespace {
+
+std::vector<std::filesystem::path> Inputs(const std::filesystem::path& argument) {
+  std::vector<std::filesystem::path> inputs;
+  std::error_code error;
+  if (std::filesystem::is_directory(argument, error)) {
+    for (const auto& entry : std::filesystem::directory_iterator(argument, error)) {
+      if (entry.is_regular_file()) inputs.push_back(entry.path());
+    }
+    std::sort(inputs.begin(), inputs.end());
+  } else if (std::filesystem::is_regular_file(argument, error)) {
+    inputs.push_back(argument);
+  }
+  return inputs;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s corpus-folder-or-file...\n", argv[0]);
+    return 2;
+  }
+  for (int i = 1; i < argc; ++i) {
+    const std::vector<std::filesystem::path> inputs = Inputs(argv[i]);
+    // A corpus that went missing would pass without testing anything.
+    if (inputs.empty()) {
+      std::fprintf(stderr, "%s: no inputs\n", argv[i]);
+      return 1;
+    }
+    for (const std::filesystem::path& input : inputs) {
+      std::ifstream file(input, std::ios::binary);
+      const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+      if (!file.good() && !file.eof()) {
+        std::fprintf(stderr, "%s: cannot be read\n", input.c_str());
+        return 1;
+      }
+      // Named first: a broken property aborts inside the target.
+      std::printf("%s\n", input.c_str());
+      std::fflush(stdout);
+      const std::uint8_t* data = bytes.empty() ? nullptr : reinterpret_cast<const std::uint8_t*>(bytes.data());
+      LLVMFuzzerTestOneInput(data, bytes.size());
+    }
+    std::printf("%zu inputs of %s replayed\n", inputs.size(), argv[i]);
+  }
+  return 0;
+}
