@@ -37,12 +37,20 @@ bool ModHIDCom::FindReceiver() {
   }
   if (!LinkUp) return false;
 
+  std::optional<HidCaps> capabilities;
   {
     // The preparsed data serves only this query.
     PlatformHandle preparsed(platform_, &HidPlatform::FreePreparsedData,
                              platform_.GetPreparsedData(deviceHandle_.Get()));
-    capabilities_ = preparsed ? platform_.GetCaps(preparsed.Get()) : HidCaps{};
+    if (preparsed) capabilities = platform_.GetCaps(preparsed.Get());
   }
+  if (!capabilities) {
+    // Without its report lengths the receiver cannot be written or read:
+    // reported as found, the link would stay up and answer zeros for good.
+    LinkLost();
+    return false;
+  }
+  capabilities_ = *capabilities;
   readBuffer_.assign(capabilities_.InputReportByteLength, 0);
   readHandle_ = PlatformHandle(platform_, &HidPlatform::CloseHandle, platform_.OpenDevice(devicePath_, true));
   if (!readEvent_) readEvent_ = PlatformHandle(platform_, &HidPlatform::CloseHandle, platform_.CreateReadEvent());

@@ -78,7 +78,8 @@ class ModHIDCom {
   const HidCaps& Capabilities() const { return capabilities_; }
 
   // Searches the present HID interfaces for the receiver and opens it. Sets
-  // LinkUp to its result; on False no handle is left open.
+  // LinkUp to its result; on False no handle is left open. A receiver whose
+  // report lengths cannot be read counts as not found.
   bool FindReceiver();
   // Reopens ReadHandle, so that replies to earlier commands are dropped, then
   // sends CommandBytes as one output report through DeviceHandle.

@@ -55,9 +55,10 @@ class HidPlatform {
   virtual NativeHandle OpenDevice(const std::string& path, bool overlapped) = 0;
   // HidD_GetAttributes; leaves `attributes` alone when the query fails.
   virtual void GetAttributes(NativeHandle device, HidAttributes& attributes) = 0;
-  // HidD_GetPreparsedData (kNoHandle when it fails), HidP_GetCaps, HidD_FreePreparsedData.
+  // HidD_GetPreparsedData (kNoHandle when it fails), HidP_GetCaps (nullopt when
+  // it fails), HidD_FreePreparsedData.
   virtual NativeHandle GetPreparsedData(NativeHandle device) = 0;
-  virtual HidCaps GetCaps(NativeHandle preparsedData) = 0;
+  virtual std::optional<HidCaps> GetCaps(NativeHandle preparsedData) = 0;
   virtual void FreePreparsedData(NativeHandle preparsedData) = 0;
 
   // CreateEventA: manual reset, initially signalled, unnamed, inheritable.

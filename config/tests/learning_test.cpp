@@ -58,7 +58,7 @@ class PumpingPlatform final : public HidPlatform {
     model_.GetAttributes(device, attributes);
   }
   NativeHandle GetPreparsedData(NativeHandle device) override { return model_.GetPreparsedData(device); }
-  HidCaps GetCaps(NativeHandle preparsedData) override { return model_.GetCaps(preparsedData); }
+  std::optional<HidCaps> GetCaps(NativeHandle preparsedData) override { return model_.GetCaps(preparsedData); }
   void FreePreparsedData(NativeHandle preparsedData) override { model_.FreePreparsedData(preparsedData); }
   NativeHandle CreateReadEvent() override { return model_.CreateReadEvent(); }
   void CloseHandle(NativeHandle handle) override { model_.CloseHandle(handle); }

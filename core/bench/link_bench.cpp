@@ -24,7 +24,7 @@ class InstantPlatform final : public HidPlatform {
   NativeHandle OpenDevice(const std::string&, bool) override { return ++next_; }
   void GetAttributes(NativeHandle, HidAttributes& attributes) override { attributes = {0x0000, 0x0001}; }
   NativeHandle GetPreparsedData(NativeHandle) override { return 7; }
-  HidCaps GetCaps(NativeHandle) override { return {5, 3}; }
+  std::optional<HidCaps> GetCaps(NativeHandle) override { return HidCaps{5, 3}; }
   void FreePreparsedData(NativeHandle) override {}
   NativeHandle CreateReadEvent() override { return 9; }
   void CloseHandle(NativeHandle) override {}

@@ -13,7 +13,7 @@ class NoHidPlatform final : public HidPlatform {
   NativeHandle OpenDevice(const std::string&, bool) override { return kNoHandle; }
   void GetAttributes(NativeHandle, HidAttributes&) override {}
   NativeHandle GetPreparsedData(NativeHandle) override { return kNoHandle; }
-  HidCaps GetCaps(NativeHandle) override { return {}; }
+  std::optional<HidCaps> GetCaps(NativeHandle) override { return std::nullopt; }
   void FreePreparsedData(NativeHandle) override {}
   NativeHandle CreateReadEvent() override { return kNoHandle; }
   void CloseHandle(NativeHandle) override {}

@@ -45,7 +45,14 @@ int FakeHidPlatform::OpenFileHandles(const std::string& path) const {
 
 int FakeHidPlatform::PendingReads() const { return static_cast<int>(pendingReads_.size()); }
 
+bool FakeHidPlatform::Fails(const char* call) {
+  if (++fallibleCalls_ != failAt_) return false;
+  failedCall_ = call;
+  return true;
+}
+
 NativeHandle FakeHidPlatform::GetPresentHidInterfaces() {
+  if (Fails("GetPresentHidInterfaces")) return kNoHandle;
   std::vector<std::string> present;
   for (const auto& device : devices_) {
     if (device->present) present.push_back(device->path);
@@ -57,6 +64,7 @@ NativeHandle FakeHidPlatform::GetPresentHidInterfaces() {
 }
 
 std::optional<std::string> FakeHidPlatform::GetInterfacePath(NativeHandle interfaces, std::uint32_t index) {
+  if (Fails("GetInterfacePath")) return std::nullopt;
   const auto& paths = deviceLists_.at(interfaces);
   if (index >= paths.size()) return std::nullopt;
   return paths[index];
@@ -69,6 +77,7 @@ void FakeHidPlatform::DestroyDeviceInfoList(NativeHandle interfaces) {
 
 NativeHandle FakeHidPlatform::OpenDevice(const std::string& path, bool overlapped) {
   log_.push_back((overlapped ? "open overlapped " : "open ") + path);
+  if (Fails("OpenDevice")) return kNoHandle;
   auto found = std::find_if(devices_.begin(), devices_.end(), [&](const auto& d) { return d->path == path; });
   if (found == devices_.end() || !(*found)->present || !(*found)->canOpen) return kNoHandle;
   if (overlapped && failOverlappedOpens_[path]) return kNoHandle;
@@ -81,12 +90,14 @@ void FakeHidPlatform::GetAttributes(NativeHandle device, HidAttributes& attribut
   File* file = FindFile(device);
   if (file == nullptr) return;
   log_.push_back("attributes " + file->device->path);
+  if (Fails("GetAttributes")) return;
   if (file->device->attributesFail) return;
   attributes.VendorID = file->device->vendorId;
   attributes.ProductID = file->device->productId;
 }
 
 NativeHandle FakeHidPlatform::GetPreparsedData(NativeHandle device) {
+  if (Fails("GetPreparsedData")) return kNoHandle;
   File* file = FindFile(device);
   if (file == nullptr) return kNoHandle;
   const NativeHandle handle = NewHandle();
@@ -95,9 +106,10 @@ NativeHandle FakeHidPlatform::GetPreparsedData(NativeHandle device) {
   return handle;
 }
 
-HidCaps FakeHidPlatform::GetCaps(NativeHandle preparsedData) {
+std::optional<HidCaps> FakeHidPlatform::GetCaps(NativeHandle preparsedData) {
   const Device* device = preparsed_.at(preparsedData);
-  return {device->inputReportLength, device->outputReportLength};
+  if (Fails("GetCaps")) return std::nullopt;
+  return HidCaps{device->inputReportLength, device->outputReportLength};
 }
 
 void FakeHidPlatform::FreePreparsedData(NativeHandle preparsedData) {
@@ -106,7 +118,7 @@ void FakeHidPlatform::FreePreparsedData(NativeHandle preparsedData) {
 }
 
 NativeHandle FakeHidPlatform::CreateReadEvent() {
-  if (failEventCreation_) return kNoHandle;
+  if (Fails("CreateReadEvent") || failEventCreation_) return kNoHandle;
   const NativeHandle handle = NewHandle();
   events_[handle] = true;  // initially signalled
   ++eventsCreated_;
@@ -130,6 +142,7 @@ void FakeHidPlatform::CloseHandle(NativeHandle handle) {
 }
 
 void FakeHidPlatform::WriteReport(NativeHandle device, std::span<const std::uint8_t> report) {
+  if (Fails("WriteReport")) return;
   File* file = FindFile(device);
   if (file == nullptr) return;
   Device& target = *file->device;
@@ -146,7 +159,8 @@ void FakeHidPlatform::WriteReport(NativeHandle device, std::span<const std::uint
 void FakeHidPlatform::SetReadOverlapped(NativeHandle event) { overlappedEvent_ = event; }
 
 void FakeHidPlatform::StartRead(NativeHandle readHandle, std::span<std::uint8_t> buffer) {
-  if (FindFile(readHandle) == nullptr) return;
+  // A read that cannot be started leaves the event as it was.
+  if (Fails("StartRead") || FindFile(readHandle) == nullptr) return;
   // Starting an overlapped read puts its event back to non-signalled.
   events_[overlappedEvent_] = false;
   pendingReads_.push_back({readHandle, buffer, overlappedEvent_});
@@ -155,6 +169,7 @@ void FakeHidPlatform::StartRead(NativeHandle readHandle, std::span<std::uint8_t>
 
 std::uint32_t FakeHidPlatform::WaitForSingleObject(NativeHandle event, std::uint32_t milliseconds) {
   waitTimeouts_.push_back(milliseconds);
+  if (Fails("WaitForSingleObject")) return kWaitFailed;
   if (failingWaits_ > 0) {
     --failingWaits_;
     return kWaitFailed;
@@ -171,13 +186,18 @@ std::uint32_t FakeHidPlatform::WaitForSingleObject(NativeHandle event, std::uint
   return signalled() ? kWaitObject0 : kWaitTimeout;
 }
 
-void FakeHidPlatform::ResetEvent(NativeHandle event) { events_.at(event) = false; }
+void FakeHidPlatform::ResetEvent(NativeHandle event) {
+  if (Fails("ResetEvent")) return;
+  events_.at(event) = false;
+}
 
 bool FakeHidPlatform::CancelRead(NativeHandle readHandle, std::vector<std::uint8_t>& buffer) {
   const auto read = std::find_if(pendingReads_.begin(), pendingReads_.end(),
                                  [&](const PendingRead& pending) { return pending.file == readHandle; });
+  // With no read of the handle left there is nothing that could fail to end.
+  const bool fails = Fails("CancelRead");
   if (read == pendingReads_.end()) return true;
-  if (FindFile(readHandle)->device->cancelEndsReads) {
+  if (!fails && FindFile(readHandle)->device->cancelEndsReads) {
     pendingReads_.erase(read);
     return true;
   }

@@ -56,6 +56,21 @@ class FakeHidPlatform final : public HidPlatform {
 
   // Scripts the next waits to fail (a result other than completion or time-out).
   void FailNextWaits(int count) { failingWaits_ = count; }
+  // Makes the call-th of the calls that can fail, counted from now (1 for the
+  // next), fail as the platform fails it: no interface list, no path, no
+  // handle, no attributes, no preparsed data, no capabilities, no event, a
+  // report not sent, a read not started, a failed wait, an event left
+  // signalled, or a cancelled read that goes on. 0 fails none. The calls that
+  // release something never fail.
+  void FailCall(int call) {
+    failAt_ = call;
+    fallibleCalls_ = 0;
+    failedCall_.clear();
+  }
+  // The calls that can fail, made since the last FailCall (or since the start).
+  int FallibleCalls() const { return fallibleCalls_; }
+  // The call that was made to fail, as "OpenDevice" or "WaitForSingleObject"; empty before.
+  const std::string& FailedCall() const { return failedCall_; }
   void FailReadEventCreation(bool fail) { failEventCreation_ = fail; }
   // Opens of this path with FILE_FLAG_OVERLAPPED fail from now on.
   void FailOverlappedOpens(const std::string& path, bool fail);
@@ -86,7 +101,7 @@ class FakeHidPlatform final : public HidPlatform {
   NativeHandle OpenDevice(const std::string& path, bool overlapped) override;
   void GetAttributes(NativeHandle device, HidAttributes& attributes) override;
   NativeHandle GetPreparsedData(NativeHandle device) override;
-  HidCaps GetCaps(NativeHandle preparsedData) override;
+  std::optional<HidCaps> GetCaps(NativeHandle preparsedData) override;
   void FreePreparsedData(NativeHandle preparsedData) override;
   NativeHandle CreateReadEvent() override;
   void CloseHandle(NativeHandle handle) override;
@@ -114,6 +129,8 @@ class FakeHidPlatform final : public HidPlatform {
     Report report;
   };
 
+  // Counts a call that can fail; true when it is the one to fail.
+  bool Fails(const char* call);
   void Deliver(std::uint64_t until);
   void CompleteReads();
   File* FindFile(NativeHandle handle);
@@ -137,6 +154,9 @@ class FakeHidPlatform final : public HidPlatform {
   int eventsCreated_ = 0;
   int openEvents_ = 0;
   int failingWaits_ = 0;
+  int failAt_ = 0;
+  int fallibleCalls_ = 0;
+  std::string failedCall_;
   bool failEventCreation_ = false;
   std::vector<std::uint32_t> waitTimeouts_;
   std::vector<std::string> log_;

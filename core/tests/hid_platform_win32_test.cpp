@@ -53,7 +53,7 @@ class CountingPlatform final : public HidPlatform {
   NativeHandle GetPreparsedData(NativeHandle device) override {
     return Track(livePreparsed, inner_.GetPreparsedData(device));
   }
-  HidCaps GetCaps(NativeHandle preparsedData) override { return inner_.GetCaps(preparsedData); }
+  std::optional<HidCaps> GetCaps(NativeHandle preparsedData) override { return inner_.GetCaps(preparsedData); }
   void FreePreparsedData(NativeHandle preparsedData) override {
     livePreparsed.erase(preparsedData);
     inner_.FreePreparsedData(preparsedData);

@@ -93,10 +93,12 @@ NativeHandle Win32HidPlatform::GetPreparsedData(NativeHandle device) {
   return reinterpret_cast<NativeHandle>(preparsed);
 }
 
-HidCaps Win32HidPlatform::GetCaps(NativeHandle preparsedData) {
+std::optional<HidCaps> Win32HidPlatform::GetCaps(NativeHandle preparsedData) {
   HIDP_CAPS caps{};
-  if (HidP_GetCaps(reinterpret_cast<PHIDP_PREPARSED_DATA>(preparsedData), &caps) != HIDP_STATUS_SUCCESS) return {};
-  return {caps.InputReportByteLength, caps.OutputReportByteLength};
+  if (HidP_GetCaps(reinterpret_cast<PHIDP_PREPARSED_DATA>(preparsedData), &caps) != HIDP_STATUS_SUCCESS) {
+    return std::nullopt;
+  }
+  return HidCaps{caps.InputReportByteLength, caps.OutputReportByteLength};
 }
 
 void Win32HidPlatform::FreePreparsedData(NativeHandle preparsedData) {

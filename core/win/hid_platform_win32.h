@@ -25,7 +25,7 @@ class Win32HidPlatform final : public HidPlatform {
   NativeHandle OpenDevice(const std::string& path, bool overlapped) override;
   void GetAttributes(NativeHandle device, HidAttributes& attributes) override;
   NativeHandle GetPreparsedData(NativeHandle device) override;
-  HidCaps GetCaps(NativeHandle preparsedData) override;
+  std::optional<HidCaps> GetCaps(NativeHandle preparsedData) override;
   void FreePreparsedData(NativeHandle preparsedData) override;
   NativeHandle CreateReadEvent() override;
   void CloseHandle(NativeHandle handle) override;
