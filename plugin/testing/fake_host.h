@@ -24,6 +24,8 @@ class FakeHost final : public Host {
     std::function<void()> duringCall;
     // Calls, as recorded, that fail.
     std::set<std::string> failing;
+    // The call-th call, counted from 1 over all calls recorded, fails as well; 0 for none.
+    std::size_t failingCall = 0;
     // A host object went while one of its calls was still running.
     bool destroyedDuringCall = false;
   };
@@ -46,10 +48,13 @@ class FakeHost final : public Host {
  private:
   void Call(const std::string& call) {
     record_->calls.push_back(call);
+    const std::size_t number = record_->calls.size();
     ++calls_;
     if (record_->duringCall) record_->duringCall();
     --calls_;
-    if (record_->failing.count(call) != 0) throw HostCallFailed("the front end failed " + call, 0x80004005L);
+    if (record_->failing.count(call) != 0 || number == record_->failingCall) {
+      throw HostCallFailed("the front end failed " + call, 0x80004005L);
+    }
   }
 
   std::shared_ptr<Record> record_;
