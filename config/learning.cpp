@@ -106,7 +106,9 @@ void Learning::RunAction(void (Learning::*action)()) {
 }
 
 void Learning::SendAction() {
-  if (LearnSensor(link_, settings_.SensorNumber(learnTire_))) learnState_ = kAskLearningStatus;
+  // A learn command that did not go out leaves the link down: asking the
+  // receiver how its learning goes would end the run as if the sensor had come.
+  if (LearnSensor(link_, settings_.SensorNumber(learnTire_)) && link_.LinkUp) learnState_ = kAskLearningStatus;
   if (!link_.LinkUp && !view_.Visible(LearningControl::lblUSBConnect)) ShowDeviceMissing();
 }
 

@@ -81,7 +81,9 @@ void ModHIDCom::WriteReport() {
   // Report ID 0, then the command area; a longer report is zero-filled.
   std::vector<std::uint8_t> report(capabilities_.OutputReportByteLength, 0);
   for (std::size_t i = 1; i < report.size() && i <= CommandBytes.size(); ++i) report[i] = CommandBytes[i - 1];
-  platform_.WriteReport(deviceHandle_.Get(), report);
+  // A report that cannot be sent, to a receiver pulled out say, gets no answer,
+  // and a learn or cancel command none that would tell: the link goes down now.
+  if (!platform_.WriteReport(deviceHandle_.Get(), report)) LinkLost();
 }
 
 void ModHIDCom::ReadReport() {

@@ -82,7 +82,9 @@ class ModHIDCom {
   // report lengths cannot be read counts as not found.
   bool FindReceiver();
   // Reopens ReadHandle, so that replies to earlier commands are dropped, then
-  // sends CommandBytes as one output report through DeviceHandle.
+  // sends CommandBytes as one output report through DeviceHandle. When the
+  // handle cannot be reopened or the report cannot be sent, the link goes down
+  // and nothing has gone out.
   void WriteReport();
   // Reads one input report into ReplyBytes, waiting at most 1000 ms; a wait
   // that ends otherwise takes the link down and leaves ReplyBytes all zero.

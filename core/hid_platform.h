@@ -66,7 +66,8 @@ class HidPlatform {
   virtual void CloseHandle(NativeHandle handle) = 0;
 
   // WriteFile without an overlapped record: returns once the report is sent.
-  virtual void WriteReport(NativeHandle device, std::span<const std::uint8_t> report) = 0;
+  // False when it could not be sent.
+  virtual bool WriteReport(NativeHandle device, std::span<const std::uint8_t> report) = 0;
   // Sets the read overlapped record: Offset 0, OffsetHigh 0, hEvent = `event`.
   virtual void SetReadOverlapped(NativeHandle event) = 0;
   // ReadFile of one input report with the read overlapped record. `buffer` must

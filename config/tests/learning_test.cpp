@@ -62,8 +62,8 @@ class PumpingPlatform final : public HidPlatform {
   void FreePreparsedData(NativeHandle preparsedData) override { model_.FreePreparsedData(preparsedData); }
   NativeHandle CreateReadEvent() override { return model_.CreateReadEvent(); }
   void CloseHandle(NativeHandle handle) override { model_.CloseHandle(handle); }
-  void WriteReport(NativeHandle device, std::span<const std::uint8_t> report) override {
-    model_.WriteReport(device, report);
+  bool WriteReport(NativeHandle device, std::span<const std::uint8_t> report) override {
+    return model_.WriteReport(device, report);
   }
   void SetReadOverlapped(NativeHandle event) override { model_.SetReadOverlapped(event); }
   void StartRead(NativeHandle readHandle, std::span<std::uint8_t> buffer) override {

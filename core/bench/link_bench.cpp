@@ -28,7 +28,7 @@ class InstantPlatform final : public HidPlatform {
   void FreePreparsedData(NativeHandle) override {}
   NativeHandle CreateReadEvent() override { return 9; }
   void CloseHandle(NativeHandle) override {}
-  void WriteReport(NativeHandle, std::span<const std::uint8_t>) override {}
+  bool WriteReport(NativeHandle, std::span<const std::uint8_t>) override { return true; }
   void SetReadOverlapped(NativeHandle) override {}
   void StartRead(NativeHandle, std::span<std::uint8_t> buffer) override {
     static const std::uint8_t reply[5] = {0, 140, 65, 100, 0};

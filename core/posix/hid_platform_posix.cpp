@@ -17,7 +17,7 @@ class NoHidPlatform final : public HidPlatform {
   void FreePreparsedData(NativeHandle) override {}
   NativeHandle CreateReadEvent() override { return kNoHandle; }
   void CloseHandle(NativeHandle) override {}
-  void WriteReport(NativeHandle, std::span<const std::uint8_t>) override {}
+  bool WriteReport(NativeHandle, std::span<const std::uint8_t>) override { return false; }
   void SetReadOverlapped(NativeHandle) override {}
   void StartRead(NativeHandle, std::span<std::uint8_t>) override {}
   std::uint32_t WaitForSingleObject(NativeHandle, std::uint32_t) override { return kWaitFailed; }

@@ -141,12 +141,12 @@ void FakeHidPlatform::CloseHandle(NativeHandle handle) {
   throw std::logic_error("CloseHandle of a handle that is not open");
 }
 
-void FakeHidPlatform::WriteReport(NativeHandle device, std::span<const std::uint8_t> report) {
-  if (Fails("WriteReport")) return;
+bool FakeHidPlatform::WriteReport(NativeHandle device, std::span<const std::uint8_t> report) {
+  if (Fails("WriteReport")) return false;
   File* file = FindFile(device);
-  if (file == nullptr) return;
+  if (file == nullptr) return false;
   Device& target = *file->device;
-  if (!target.present) return;
+  if (!target.present) return false;
   target.written.emplace_back(report.begin(), report.end());
   if (target.respond) {
     if (std::optional<Reply> reply = target.respond(report)) {
@@ -154,6 +154,7 @@ void FakeHidPlatform::WriteReport(NativeHandle device, std::span<const std::uint
     }
   }
   Deliver(now_);
+  return true;
 }
 
 void FakeHidPlatform::SetReadOverlapped(NativeHandle event) { overlappedEvent_ = event; }

@@ -105,7 +105,7 @@ class FakeHidPlatform final : public HidPlatform {
   void FreePreparsedData(NativeHandle preparsedData) override;
   NativeHandle CreateReadEvent() override;
   void CloseHandle(NativeHandle handle) override;
-  void WriteReport(NativeHandle device, std::span<const std::uint8_t> report) override;
+  bool WriteReport(NativeHandle device, std::span<const std::uint8_t> report) override;
   void SetReadOverlapped(NativeHandle event) override;
   void StartRead(NativeHandle readHandle, std::span<std::uint8_t> buffer) override;
   std::uint32_t WaitForSingleObject(NativeHandle event, std::uint32_t milliseconds) override;

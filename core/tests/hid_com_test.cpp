@@ -290,6 +290,22 @@ TEST_F(HidLink, an_identified_receiver_that_cannot_be_opened_for_reading_leaves_
   EXPECT_TRUE(platform.device(kReceiver).written.empty());
 }
 
+// A write that fails gets no answer, and a learn or cancel command none that
+// would tell: the link goes down at once instead of after a time-out, or never.
+TEST_F(HidLink, a_report_that_cannot_be_sent_takes_the_link_down_at_once) {
+  platform.AddReceiver(kReceiver).respond = Echo();
+  ASSERT_TRUE(link.FindReceiver());
+  platform.FailCall(3);  // the cancel of the old read, the fresh read handle, then the write
+  const std::uint64_t start = platform.Now();
+  Exchange(33);
+  ASSERT_EQ(platform.FailedCall(), "WriteReport");
+  EXPECT_FALSE(link.LinkUp);
+  EXPECT_EQ(link.ReplyBytes(), std::vector<std::uint8_t>(5, 0));
+  EXPECT_EQ(platform.OpenFileHandles(), 0);
+  EXPECT_EQ(platform.Now(), start);
+  EXPECT_TRUE(platform.device(kReceiver).written.empty());
+}
+
 TEST_F(HidLink, without_a_read_event_the_link_stays_down) {
   platform.AddReceiver(kReceiver);
   platform.FailReadEventCreation(true);
@@ -297,6 +313,21 @@ TEST_F(HidLink, without_a_read_event_the_link_stays_down) {
   EXPECT_EQ(platform.OpenFileHandles(), 0);
   platform.FailReadEventCreation(false);
   EXPECT_TRUE(link.FindReceiver());
+}
+
+TEST_F(HidLink, a_receiver_whose_report_lengths_cannot_be_read_is_not_found) {
+  platform.AddReceiver(kReceiver).respond = Echo();
+  for (const char* failing : {"GetPreparsedData", "GetCaps"}) {
+    platform.FailCall(failing == std::string("GetCaps") ? 6 : 5);
+    EXPECT_FALSE(link.FindReceiver()) << failing;
+    EXPECT_EQ(platform.FailedCall(), failing);
+    EXPECT_FALSE(link.LinkUp);
+    EXPECT_EQ(platform.OpenFileHandles(), 0);
+    EXPECT_EQ(platform.LivePreparsedData(), 0);
+  }
+  ASSERT_TRUE(link.FindReceiver());
+  Exchange(33);
+  EXPECT_EQ(link.ReplyBytes()[1], 33);
 }
 
 TEST_F(HidLink, reply_bytes_cover_five_bytes_whatever_the_input_report_length) {

@@ -64,8 +64,8 @@ class CountingPlatform final : public HidPlatform {
     openEvents.erase(handle);
     inner_.CloseHandle(handle);
   }
-  void WriteReport(NativeHandle device, std::span<const std::uint8_t> report) override {
-    inner_.WriteReport(device, report);
+  bool WriteReport(NativeHandle device, std::span<const std::uint8_t> report) override {
+    return inner_.WriteReport(device, report);
   }
   void SetReadOverlapped(NativeHandle event) override { inner_.SetReadOverlapped(event); }
   void StartRead(NativeHandle readHandle, std::span<std::uint8_t> buffer) override {

@@ -114,9 +114,9 @@ void Win32HidPlatform::CloseHandle(NativeHandle handle) {
   ::CloseHandle(AsHandle(handle));
 }
 
-void Win32HidPlatform::WriteReport(NativeHandle device, std::span<const std::uint8_t> report) {
+bool Win32HidPlatform::WriteReport(NativeHandle device, std::span<const std::uint8_t> report) {
   DWORD written = 0;
-  WriteFile(AsHandle(device), report.data(), static_cast<DWORD>(report.size()), &written, nullptr);
+  return WriteFile(AsHandle(device), report.data(), static_cast<DWORD>(report.size()), &written, nullptr) != 0;
 }
 
 void Win32HidPlatform::SetReadOverlapped(NativeHandle event) {
