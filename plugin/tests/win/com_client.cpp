@@ -180,11 +180,13 @@ TestHost::TestHost(const std::wstring& dll) : module_(LoadLibraryW(dll.c_str()))
   liveObjects_ = Export<TestHostLiveObjectsFn>(module_.Get(), kTestHostLiveObjects);
   setGetInfo_ = Export<SetTestHostGetInfoFn>(module_.Get(), kSetTestHostGetInfo);
   setReleaseHook_ = Export<SetTestHostReleaseHookFn>(module_.Get(), kSetTestHostReleaseHook);
+  setCall_ = Export<SetTestHostCallFn>(module_.Get(), kSetTestHostCall);
+  destroyedDuringCall_ = Export<TestHostDestroyedDuringCallFn>(module_.Get(), kTestHostDestroyedDuringCall);
 }
 
 bool TestHost::Loaded() const {
   return module_ && reset_ && callCount_ && call_ && setInfo_ && objectsCreated_ && liveObjects_ && setGetInfo_ &&
-         setReleaseHook_;
+         setReleaseHook_ && setCall_ && destroyedDuringCall_;
 }
 
 void TestHost::Reset() const { reset_(); }
@@ -208,6 +210,10 @@ int TestHost::LiveObjects() const { return liveObjects_(); }
 void TestHost::SetGetInfo(TestHostGetInfo how) const { setGetInfo_(how); }
 
 void TestHost::SetReleaseHook(TestHostReleaseHook hook) const { setReleaseHook_(hook); }
+
+void TestHost::SetCall(int call, TestHostCallBehaviour how, TestHostCallHook hook) const { setCall_(call, how, hook); }
+
+bool TestHost::DestroyedDuringCall() const { return destroyedDuringCall_() != FALSE; }
 
 HRESULT CreateExtension(ComPtr<IDispatch>& extension) {
   CLSID clsid;

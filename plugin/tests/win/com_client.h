@@ -91,6 +91,8 @@ class TestHost {
   int LiveObjects() const;
   void SetGetInfo(TestHostGetInfo how) const;
   void SetReleaseHook(TestHostReleaseHook hook) const;
+  void SetCall(int call, TestHostCallBehaviour how, TestHostCallHook hook = nullptr) const;
+  bool DestroyedDuringCall() const;
 
  private:
   UniqueModule module_;
@@ -102,6 +104,8 @@ class TestHost {
   TestHostLiveObjectsFn liveObjects_ = nullptr;
   SetTestHostGetInfoFn setGetInfo_ = nullptr;
   SetTestHostReleaseHookFn setReleaseHook_ = nullptr;
+  SetTestHostCallFn setCall_ = nullptr;
+  TestHostDestroyedDuringCallFn destroyedDuringCall_ = nullptr;
 };
 
 // Creates the extension as a front end does: by programmatic identifier, asking

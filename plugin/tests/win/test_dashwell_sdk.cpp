@@ -34,6 +34,10 @@ struct HostRecord {
   std::wstring screen = kDefaultScreen;
   int getInfo = kGetInfoAnswers;
   TestHostReleaseHook releaseHook = nullptr;
+  int behavingCall = 0;
+  int behaviour = kCallAnswers;
+  TestHostCallHook callHook = nullptr;
+  bool destroyedDuringCall = false;
 };
 
 HostRecord& Record() {
@@ -80,6 +84,7 @@ class SdkObject final : public IDispatch {
   }
   ~SdkObject() {
     --liveObjects;
+    if (callsRunning_ > 0) Record().destroyedDuringCall = true;
     if (Record().releaseHook) Record().releaseHook();
   }
   SdkObject(const SdkObject&) = delete;
@@ -125,8 +130,20 @@ class SdkObject final : public IDispatch {
     return ids[0] != DISPID_UNKNOWN && count == 1 ? S_OK : DISP_E_UNKNOWNNAME;
   }
 
-  STDMETHODIMP Invoke(DISPID id, REFIID iid, LCID, WORD flags, DISPPARAMS* parameters, VARIANT* result,
+  STDMETHODIMP Invoke(DISPID id, REFIID iid, LCID locale, WORD flags, DISPPARAMS* parameters, VARIANT* result,
                       EXCEPINFO* exception, UINT* argumentError) override {
+    // Counted while it runs, so that a release inside it shows.
+    ++callsRunning_;
+    AddRef();
+    const HRESULT outcome = Call(id, iid, locale, flags, parameters, result, exception, argumentError);
+    --callsRunning_;
+    Release();
+    return outcome;
+  }
+
+ private:
+  HRESULT Call(DISPID id, REFIID iid, LCID, WORD flags, DISPPARAMS* parameters, VARIANT* result, EXCEPINFO* exception,
+               UINT* argumentError) {
     if (!IsEqualIID(iid, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
     if (id != kGetInfoId && id != kExecuteId) return DISP_E_MEMBERNOTFOUND;
     // Late binding calls a method with DISPATCH_METHOD, often together with
@@ -144,6 +161,10 @@ class SdkObject final : public IDispatch {
     std::wstring answer;
     if (id == kGetInfoId) answer = InfoAnswer(*argument);
     Record().calls.push_back((id == kGetInfoId ? L"GetInfo " : L"Execute ") + std::wstring(*argument));
+    const int behaviour =
+        static_cast<int>(Record().calls.size()) == Record().behavingCall ? Record().behaviour : kCallAnswers;
+    if (behaviour == kCallRunsHook && Record().callHook) Record().callHook();
+    if (behaviour != kCallAnswers && behaviour != kCallRunsHook) return Behave(behaviour, result, exception);
     if (id == kGetInfoId && Record().getInfo == kGetInfoFailsWithoutDescription) return E_FAIL;
     if (id == kGetInfoId && Record().getInfo == kGetInfoFailsWithDescription) {
       if (!exception) return kGetInfoFailure;
@@ -170,8 +191,50 @@ class SdkObject final : public IDispatch {
     return S_OK;
   }
 
- private:
+  // The call that a test has asked to go otherwise; its answer, if any, replaces the usual one.
+  HRESULT Behave(int behaviour, VARIANT* result, EXCEPINFO* exception) {
+    if (result) VariantInit(result);
+    switch (behaviour) {
+      case kCallFailsWithDescription:
+        if (!exception) return kCallFailure;
+        *exception = EXCEPINFO{};
+        exception->bstrSource = SysAllocString(L"Dashwell.SDK");
+        exception->bstrDescription = SysAllocString(kCallFailureText);
+        exception->scode = kCallFailure;
+        return DISP_E_EXCEPTION;
+      case kCallFailsWithoutDescription: return E_FAIL;
+      default: break;
+    }
+    if (!result) return S_OK;
+    switch (behaviour) {
+      case kCallAnswersNumber:
+        V_VT(result) = VT_I4;
+        V_I4(result) = 42;
+        break;
+      case kCallAnswersBoolean:
+        V_VT(result) = VT_BOOL;
+        V_BOOL(result) = VARIANT_TRUE;
+        break;
+      case kCallAnswersNull: V_VT(result) = VT_NULL; break;
+      case kCallAnswersObject: {
+        SdkObject* object = new (std::nothrow) SdkObject;
+        if (!object) return E_OUTOFMEMORY;
+        object->AddRef();
+        V_VT(result) = VT_DISPATCH;
+        V_DISPATCH(result) = object;
+        break;
+      }
+      case kCallAnswersError:
+        V_VT(result) = VT_ERROR;
+        V_ERROR(result) = DISP_E_PARAMNOTFOUND;
+        break;
+      default: break;  // VT_EMPTY
+    }
+    return S_OK;
+  }
+
   ULONG references_ = 0;
+  int callsRunning_ = 0;
 };
 
 // One factory for the module's lifetime; a client that holds it keeps the module loaded.
@@ -289,6 +352,10 @@ void WINAPI ResetTestHost() {
   record.screen = kDefaultScreen;
   record.getInfo = kGetInfoAnswers;
   record.releaseHook = nullptr;
+  record.behavingCall = 0;
+  record.behaviour = kCallAnswers;
+  record.callHook = nullptr;
+  record.destroyedDuringCall = false;
   objectsCreated = 0;
 }
 
@@ -315,5 +382,13 @@ int WINAPI TestHostLiveObjects() { return static_cast<int>(liveObjects); }
 void WINAPI SetTestHostGetInfo(int how) { Record().getInfo = how; }
 
 void WINAPI SetTestHostReleaseHook(TestHostReleaseHook hook) { Record().releaseHook = hook; }
+
+void WINAPI SetTestHostCall(int call, int how, TestHostCallHook hook) {
+  Record().behavingCall = call;
+  Record().behaviour = how;
+  Record().callHook = hook;
+}
+
+BOOL WINAPI TestHostDestroyedDuringCall() { return Record().destroyedDuringCall ? TRUE : FALSE; }
 
 }  // extern "C"

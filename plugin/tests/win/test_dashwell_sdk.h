@@ -50,6 +50,30 @@ inline constexpr wchar_t kGetInfoFailureText[] = L"The front end has no skin loa
 using SetTestHostGetInfoFn = void(WINAPI*)(int how);
 inline constexpr char kSetTestHostGetInfo[] = "SetTestHostGetInfo";
 
+// How the call-th call of GetInfo or Execute, counted from 1 since the last
+// reset, goes; every other call answers as usual. A failure is recorded as a
+// call all the same.
+enum TestHostCallBehaviour : int {
+  kCallAnswers = 0,
+  kCallFailsWithDescription = 1,     // an exception with kCallFailure and kCallFailureText
+  kCallFailsWithoutDescription = 2,  // E_FAIL, nothing more
+  kCallAnswersNumber = 3,            // VT_I4 42
+  kCallAnswersBoolean = 4,           // VT_BOOL True
+  kCallAnswersEmpty = 5,             // VT_EMPTY
+  kCallAnswersNull = 6,              // VT_NULL
+  kCallAnswersObject = 7,            // a new host object, which the caller must release
+  kCallAnswersError = 8,             // VT_ERROR DISP_E_PARAMNOTFOUND, a missing value
+  kCallRunsHook = 9,                 // runs the hook inside the call, then answers as usual
+};
+inline constexpr HRESULT kCallFailure = static_cast<HRESULT>(0x80040201L);
+inline constexpr wchar_t kCallFailureText[] = L"The front end is busy";
+using TestHostCallHook = void(WINAPI*)();
+using SetTestHostCallFn = void(WINAPI*)(int call, int how, TestHostCallHook hook);
+inline constexpr char kSetTestHostCall[] = "SetTestHostCall";
+// Whether a host object went while one of its calls was still running, since the last reset.
+using TestHostDestroyedDuringCallFn = BOOL(WINAPI*)();
+inline constexpr char kTestHostDestroyedDuringCall[] = "TestHostDestroyedDuringCall";
+
 // Called whenever a host object goes, until the next reset: a front end whose
 // object runs its message loop while it is released.
 using TestHostReleaseHook = void(WINAPI*)();
