@@ -57,13 +57,14 @@ endfunction()
 # A fuzz target: one source with LLVMFuzzerTestOneInput and a committed corpus
 # of inputs (CORPUS, a folder). The fuzz preset links it with libFuzzer, and
 # `make fuzz` runs it; the native preset links it with a driver that replays
-# every input of its corpus, as one ctest test. Windows presets leave it out.
+# every input of its corpus, as one ctest test. WINDOWS: the Windows presets
+# replay the corpus too, under Wine, where the target can check the platform.
 if(VENTIQ_FUZZ AND NOT TARGET fuzzers)
   add_custom_target(fuzzers)
 endif()
 function(ventiq_add_fuzz_target target)
-  cmake_parse_arguments(ARG "" "CORPUS" "SOURCES;LIBRARIES" ${ARGN})
-  if(CMAKE_CROSSCOMPILING)
+  cmake_parse_arguments(ARG "WINDOWS" "CORPUS" "SOURCES;LIBRARIES" ${ARGN})
+  if(CMAKE_CROSSCOMPILING AND NOT ARG_WINDOWS)
     return()
   endif()
   if(NOT IS_DIRECTORY ${ARG_CORPUS})
@@ -77,8 +78,19 @@ function(ventiq_add_fuzz_target target)
     # tools/run-fuzzers.sh finds each target and its corpus here.
     file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/fuzz-targets/${target}
          CONTENT "$<TARGET_FILE:${target}>\n${ARG_CORPUS}\n")
+    return()
+  endif()
+  target_link_libraries(${target} PRIVATE ventiq_fuzz_replay)
+  if(CMAKE_CROSSCOMPILING)
+    # Wine shows the host's root folder as drive Z:.
+    string(REPLACE "/" "\\" corpus "Z:${ARG_CORPUS}")
+    add_test(NAME ${VENTIQ_TEST_PREFIX}${target}.corpus COMMAND ${target} ${corpus})
+    set_tests_properties(${VENTIQ_TEST_PREFIX}${target}.corpus PROPERTIES
+      FAIL_REGULAR_EXPRESSION "wine: Unhandled;Assertion failed;property broken"
+      SKIP_RETURN_CODE 77
+      TIMEOUT 300)
+    ventiq_add_pe_check(${target}_imports ${target})
   else()
-    target_link_libraries(${target} PRIVATE ventiq_fuzz_replay)
-    add_test(NAME ${VENTIQ_TEST_PREFIX}${target}.corpus COMMAND ${target} ${ARG_CORPUS})
+    add_test(NAME ${target}.corpus COMMAND ${target} ${ARG_CORPUS})
   endif()
 endfunction()

@@ -5,6 +5,12 @@
 // quotation marks dropped, 999 characters at most); every other key reads
 // exactly as before the write.
 //
+// Built for Windows and replayed under Wine, the same steps also run through
+// the platform's own profile functions, and every key reads there as it reads
+// here. So that the code page cannot matter, the input is made plain ASCII
+// first there: each other byte becomes one of the characters that mean
+// something in a profile file.
+//
 // The input: a first line "section<TAB>key<TAB>value" for the write, a single
 // digit for the section meaning the layout's section of that place; then the
 // file's bytes. Names and values that no single-line edit box or settings key
@@ -30,6 +36,11 @@ using fuzzing::Broken;
 using fuzzing::Printable;
 
 constexpr std::uint32_t kBuffer = ClsIniFile::kBufferSize;
+#if defined(_WIN32)
+constexpr bool kComparesWithThePlatform = true;
+#else
+constexpr bool kComparesWithThePlatform = false;
+#endif
 constexpr std::string_view kDefault = "the default";
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\x1a'; }
@@ -133,10 +144,58 @@ Snapshot Read(const PrivateProfile& profile, const std::string& fileName) {
   return snapshot;
 }
 
-const std::string& SettingsFile() {
+const testing::TempFolder& Folder() {
   static const testing::TempFolder folder;
-  static const std::string file = folder.File("Ventiq.ini");
+  return folder;
+}
+
+const std::string& SettingsFile() {
+  static const std::string file = Folder().File("Ventiq.ini");
   return file;
+}
+
+// Both snapshots, the project's and the platform's, read alike.
+void ExpectAlike(const Snapshot& portable, const Snapshot& platform, const char* when) {
+  for (std::size_t i = 0; i < kSettingsLayout.size(); ++i) {
+    if (portable.config[i] != platform.config[i] || portable.plugin[i] != platform.plugin[i]) {
+      Broken(std::string(when) + ", [" + std::string(kSettingsLayout[i].section) + "] " +
+             std::string(kSettingsLayout[i].key) + " reads " + Printable(portable.plugin[i]) +
+             " here and " + Printable(platform.plugin[i]) + " on the platform");
+    }
+  }
+}
+
+std::string PlainAscii(std::string_view text) {
+  static constexpr std::string_view kMeaningful = "[]=\"' \t\r\n;aZ5";
+  std::string plain(text);
+  for (char& c : plain) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (!((byte >= 0x20 && byte < 0x7F) || c == '\t' || c == '\r' || c == '\n')) c = kMeaningful[byte % kMeaningful.size()];
+  }
+  return plain;
+}
+
+// A section header with no name ("[]"): the platform's rewrite drops it, and
+// the keys under it join the section before. That changes how they read, and
+// the project's own implementation does not follow it there.
+bool HasNamelessSection(std::string_view content) {
+  while (!content.empty()) {
+    const auto end = content.find_first_of("\r\n");
+    const std::string_view line = Trim(content.substr(0, end));
+    content.remove_prefix(end == std::string_view::npos ? content.size() : end + 1);
+    const auto close = line.rfind(']');
+    if (line.starts_with('[') && close != std::string_view::npos && Trim(line.substr(1, close - 1)).empty()) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The platform's profile functions keep the files they have read: every
+// input gets a file name of its own there.
+std::string PlatformFile() {
+  static int files = 0;
+  return Folder().File("Platform-" + std::to_string(++files) + ".ini");
 }
 
 }  // namespace
@@ -144,7 +203,12 @@ const std::string& SettingsFile() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace ventiq;
-  fuzzing::FuzzInput input(data, size);
+  std::string plain;
+  if (kComparesWithThePlatform) {
+    plain = PlainAscii(std::string_view(reinterpret_cast<const char*>(data), data == nullptr ? 0 : size));
+    data = reinterpret_cast<const std::uint8_t*>(plain.data());
+  }
+  fuzzing::FuzzInput input(data, kComparesWithThePlatform ? plain.size() : size);
   const Write write = ParseWrite(input.Line());
   const std::string_view content = input.Rest();
 
@@ -153,10 +217,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   testing::WriteBytes(fileName, content);
 
   const Snapshot before = Read(profile, fileName);
+  const bool compared = kComparesWithThePlatform;
+  const std::string platformFile = compared ? PlatformFile() : std::string();
+  if (compared) {
+    testing::WriteBytes(platformFile, content);
+    ExpectAlike(before, Read(SystemProfile(), platformFile), "before the write");
+  }
   if (write.section.empty() || write.key.empty()) return 0;
 
   if (!profile.WriteString(write.section, write.key, write.value, fileName)) Broken("the write failed");
   const Snapshot after = Read(profile, fileName);
+  if (compared && !HasNamelessSection(content)) {
+    if (!SystemProfile().WriteString(write.section, write.key, write.value, platformFile)) {
+      Broken("the platform's write failed");
+    }
+    ExpectAlike(after, Read(SystemProfile(), platformFile), "after the write");
+    const std::string back = SystemProfile().GetString(write.section, write.key, kDefault, kBuffer, platformFile);
+    if (back != ReadBack(write.value)) {
+      Broken("the platform reads " + Printable(back) + " for the written key, not " +
+             Printable(ReadBack(write.value)));
+    }
+  }
 
   const std::string written = ReadBack(write.value);
   const std::string back = profile.GetString(write.section, write.key, kDefault, kBuffer, fileName);

@@ -15,6 +15,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
 namespace {
 
+std::string Name(const std::filesystem::path& path) {
+  const std::u8string name = path.u8string();
+  return std::string(name.begin(), name.end());
+}
+
 std::vector<std::filesystem::path> Inputs(const std::filesystem::path& argument) {
   std::vector<std::filesystem::path> inputs;
   std::error_code error;
@@ -47,11 +52,11 @@ int main(int argc, char** argv) {
       std::ifstream file(input, std::ios::binary);
       const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
       if (!file.good() && !file.eof()) {
-        std::fprintf(stderr, "%s: cannot be read\n", input.c_str());
+        std::fprintf(stderr, "%s: cannot be read\n", Name(input).c_str());
         return 1;
       }
       // Named first: a broken property aborts inside the target.
-      std::printf("%s\n", input.c_str());
+      std::printf("%s\n", Name(input).c_str());
       std::fflush(stdout);
       const std::uint8_t* data = bytes.empty() ? nullptr : reinterpret_cast<const std::uint8_t*>(bytes.data());
       LLVMFuzzerTestOneInput(data, bytes.size());
