@@ -30,7 +30,14 @@ void FrmMain::Initialize() {
     view_.SetDescription(Panel::MaxTemperature, kMaxTemperatureDescription);
   });
   step([&] { editor_.LoadSettings(); });
-  step([&] { speech_ = platform_.CreateSpeech(); });
+}
+
+void FrmMain::CreateSpeechObject() {
+  if (std::exchange(speechTried_, true)) return;
+  try {
+    speech_ = platform_.CreateSpeech();
+  } catch (const std::exception&) {
+  }
 }
 
 void FrmMain::TabStripClick() {
@@ -63,7 +70,9 @@ void FrmMain::cmdExitClick() { view_.Unload(); }
 
 void FrmMain::TestClick(VoiceMessage box, int position) {
   const std::string text = view_.MessageText(box, position);
-  if (text.empty() || !speech_) return;
+  if (text.empty()) return;
+  CreateSpeechObject();
+  if (!speech_) return;
   try {
     speech_->Speak(text, kSpeakAsync);
   } catch (const std::exception&) {

@@ -100,9 +100,13 @@ class FrmMain {
 
   SettingsEditor& Editor() { return editor_; }
 
-  // Start-up from the caption on: caption, descriptions, LoadSettings, speech.
-  // A failing step is skipped.
+  // Start-up from the caption on: caption, descriptions, LoadSettings. A
+  // failing step is skipped.
   void Initialize();
+  // The last step of start-up, which the window takes once it is shown: the
+  // speech engine can take longer to start than the window. A Test click that
+  // comes first takes it itself. Done once; a failure leaves no speech object.
+  void CreateSpeechObject();
   void TabStripClick();
   void cmdKeyboardClick();
   // Saves and closes; a save that fails is reported and the window stays, so
@@ -125,6 +129,7 @@ class FrmMain {
   ProgramVersion version_;
   SettingsEditor editor_;
   std::unique_ptr<Speech> speech_;
+  bool speechTried_ = false;
 };
 
 }  // namespace ventiq

@@ -87,6 +87,9 @@ TEST(MainCaptionTest, joins_major_and_minor_version_and_revision_without_a_point
 TEST_F(FrmMainTest, start_up_sets_the_caption_and_descriptions_loads_the_settings_and_creates_speech) {
   WriteBytes(file, "[SENSORS LOCATION]\r\nTire5=5\r\n[MIN PRESSURE MESSAGE]\r\nTire3=Rear right is low\r\n");
   window.Initialize();
+  EXPECT_EQ(platform.speechCreations, 0);  // once the window is shown
+  window.CreateSpeechObject();
+  window.CreateSpeechObject();
   EXPECT_EQ(view.caption, "Ventiq Config - 1.40 - Quillon");
   EXPECT_EQ(view.descriptions[Panel::GeneralSettings],
             "To replace a sensor with a new one, press the corresponding \"Learn\" button and refer to the "
@@ -119,11 +122,13 @@ TEST_F(FrmMainTest, start_up_goes_on_without_speech) {
     noSpeech.speech = state;
     FrmMain withoutSpeech(fresh, noSpeech, file, {1, 0, 0});
     withoutSpeech.Initialize();
+    withoutSpeech.CreateSpeechObject();
     EXPECT_FALSE(withoutSpeech.HasSpeech());
     EXPECT_EQ(fresh.caption, "Ventiq Config - 1.00 - Quillon");
     fresh.SetMessageText(VoiceMessage::MaxPressure, 1, "Front left is high");
     withoutSpeech.TestClick(VoiceMessage::MaxPressure, 1);  // does nothing, and does not fail
     EXPECT_TRUE(noSpeech.spoken.empty());
+    EXPECT_EQ(noSpeech.speechCreations, 1);  // not tried again
   }
 }
 
@@ -136,8 +141,18 @@ TEST_F(FrmMainTest, a_tab_click_shows_exactly_the_selected_panel) {
   }
 }
 
+TEST_F(FrmMainTest, a_test_click_before_the_speech_object_exists_creates_it_first) {
+  window.Initialize();
+  view.SetMessageText(VoiceMessage::MinPressure, 1, "Front left is low");
+  window.TestClick(VoiceMessage::MinPressure, 1);
+  window.CreateSpeechObject();
+  EXPECT_EQ(platform.speechCreations, 1);
+  EXPECT_EQ(platform.spoken, (std::vector<SpokenLine>{{"Front left is low", kSpeakAsync}}));
+}
+
 TEST_F(FrmMainTest, test_buttons_speak_their_own_box_unchanged_and_asynchronously) {
   window.Initialize();
+  window.CreateSpeechObject();
   view.SetMessageText(VoiceMessage::MinPressure, 2, "Front right tire is low");
   view.SetMessageText(VoiceMessage::MaxPressure, 2, "Front right tire is high");
   view.SetMessageText(VoiceMessage::MaxTemperature, 5, "  ");
@@ -160,6 +175,7 @@ TEST_F(FrmMainTest, test_buttons_speak_their_own_box_unchanged_and_asynchronousl
 TEST_F(FrmMainTest, a_failing_speech_engine_is_ignored) {
   platform.speech = FakePlatform::SpeechState::Failing;
   window.Initialize();
+  window.CreateSpeechObject();
   view.SetMessageText(VoiceMessage::MinPressure, 1, "One");
   view.SetMessageText(VoiceMessage::MinPressure, 2, "Two");
   EXPECT_NO_THROW(window.TestClick(VoiceMessage::MinPressure, 1));
@@ -218,6 +234,7 @@ TEST_F(FrmMainTest, a_failed_save_is_reported_with_the_file_and_the_window_stays
 
 TEST_F(FrmMainTest, termination_releases_the_speech_object) {
   window.Initialize();
+  window.CreateSpeechObject();
   ASSERT_TRUE(window.HasSpeech());
   window.Terminate();
   EXPECT_FALSE(window.HasSpeech());

@@ -3,6 +3,7 @@
 // Owners for platform resources: each releases what it holds exactly once, also
 // on an early return; a released or empty owner holds none.
 #include <windows.h>
+#include <commctrl.h>
 #include <ole2.h>
 #include <oleauto.h>
 
@@ -56,10 +57,56 @@ inline void CloseKernelHandle(HANDLE handle) { CloseHandle(handle); }
 inline void ReleaseLibrary(HMODULE module) { FreeLibrary(module); }
 inline void FreeBstr(BSTR text) { SysFreeString(text); }
 
+template <typename GdiObject>
+void DeleteGdiObject(GdiObject object) {
+  DeleteObject(object);
+}
+inline void DestroyIconHandle(HICON icon) { DestroyIcon(icon); }
+inline void DestroyImageListHandle(HIMAGELIST list) { ImageList_Destroy(list); }
+inline void DeleteMemoryDc(HDC dc) { DeleteDC(dc); }
+
 using UniqueHkey = Unique<HKEY, &CloseRegistryKey>;
 using UniqueHandle = Unique<HANDLE, &CloseKernelHandle>;
 using UniqueModule = Unique<HMODULE, &ReleaseLibrary>;
 using UniqueBstr = Unique<BSTR, &FreeBstr>;
+using UniqueFont = Unique<HFONT, &DeleteGdiObject<HFONT>>;
+using UniqueBrush = Unique<HBRUSH, &DeleteGdiObject<HBRUSH>>;
+using UniquePen = Unique<HPEN, &DeleteGdiObject<HPEN>>;
+using UniqueBitmap = Unique<HBITMAP, &DeleteGdiObject<HBITMAP>>;
+using UniqueIcon = Unique<HICON, &DestroyIconHandle>;
+using UniqueImageList = Unique<HIMAGELIST, &DestroyImageListHandle>;
+// A memory device context from CreateCompatibleDC.
+using UniqueMemoryDc = Unique<HDC, &DeleteMemoryDc>;
+
+// A GDI object selected into a device context for one scope; the previous one
+// goes back in at its end, before the object itself may be deleted.
+class SelectedObject {
+ public:
+  SelectedObject(HDC dc, HGDIOBJ object) : dc_(dc), previous_(SelectObject(dc, object)) {}
+  ~SelectedObject() { SelectObject(dc_, previous_); }
+  SelectedObject(const SelectedObject&) = delete;
+  SelectedObject& operator=(const SelectedObject&) = delete;
+
+ private:
+  HDC dc_;
+  HGDIOBJ previous_;
+};
+
+// The device context of a window's client area or of the screen, from GetDC.
+class WindowDc {
+ public:
+  explicit WindowDc(HWND window) : window_(window), dc_(GetDC(window)) {}
+  ~WindowDc() {
+    if (dc_) ReleaseDC(window_, dc_);
+  }
+  WindowDc(const WindowDc&) = delete;
+  WindowDc& operator=(const WindowDc&) = delete;
+  HDC Get() const { return dc_; }
+
+ private:
+  HWND window_;
+  HDC dc_;
+};
 
 // A BSTR holding `text`; nullopt gives the null BSTR, which automation reads as "".
 inline UniqueBstr MakeBstr(std::optional<std::wstring_view> text) {
