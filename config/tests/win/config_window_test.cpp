@@ -131,26 +131,35 @@ class ConfigWindowTest : public ::testing::Test {
   static inline std::unique_ptr<KeyboardStandIn> keyboard_;
 };
 
+// Major, minor and revision of a binary's version resource; empty without one.
+std::vector<int> FileVersion(const std::wstring& file) {
+  DWORD ignored = 0;
+  std::vector<char> data(GetFileVersionInfoSizeW(file.c_str(), &ignored));
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT size = 0;
+  if (data.empty() || !GetFileVersionInfoW(file.c_str(), 0, static_cast<DWORD>(data.size()), data.data()) ||
+      !VerQueryValueW(data.data(), L"\\", reinterpret_cast<void**>(&fixed), &size)) {
+    return {};
+  }
+  return {HIWORD(fixed->dwFileVersionMS), LOWORD(fixed->dwFileVersionMS), HIWORD(fixed->dwFileVersionLS)};
+}
+
+TEST(Deliverables, both_carry_the_projects_version) {
+  const std::vector<int> project = {VENTIQ_VERSION_MAJOR, VENTIQ_VERSION_MINOR, VENTIQ_VERSION_REVISION};
+  EXPECT_EQ(FileVersion(BuildFile(VENTIQ_CONFIG_EXE)), project);
+  EXPECT_EQ(FileVersion(BuildFile(VENTIQ_DLL)), project);
+}
+
 TEST_F(ConfigWindowTest, opens_centred_at_its_fixed_size_with_its_version_caption_and_the_first_page) {
   const ConfigProgram program;
   const auto window = program.Start();
   ASSERT_TRUE(window);
 
   // The caption comes from the version resource, which carries the project's version.
-  DWORD ignored = 0;
-  std::vector<char> data(GetFileVersionInfoSizeW(program.Exe().c_str(), &ignored));
-  ASSERT_FALSE(data.empty());
-  ASSERT_TRUE(GetFileVersionInfoW(program.Exe().c_str(), 0, static_cast<DWORD>(data.size()), data.data()));
-  VS_FIXEDFILEINFO* fixed = nullptr;
-  UINT size = 0;
-  ASSERT_TRUE(VerQueryValueW(data.data(), L"\\", reinterpret_cast<void**>(&fixed), &size));
-  const int major = HIWORD(fixed->dwFileVersionMS);
-  const int minor = LOWORD(fixed->dwFileVersionMS);
-  const int revision = HIWORD(fixed->dwFileVersionLS);
-  EXPECT_EQ((std::array{major, minor, revision}),
-            (std::array{VENTIQ_VERSION_MAJOR, VENTIQ_VERSION_MINOR, VENTIQ_VERSION_REVISION}));
-  EXPECT_EQ(window->Caption(), L"Ventiq Config - " + std::to_wstring(major) + L"." + std::to_wstring(minor) +
-                                   std::to_wstring(revision) + L" - Quillon");
+  const std::vector<int> version = FileVersion(program.Exe());
+  ASSERT_EQ(version.size(), 3u);
+  EXPECT_EQ(window->Caption(), L"Ventiq Config - " + std::to_wstring(version[0]) + L"." +
+                                   std::to_wstring(version[1]) + std::to_wstring(version[2]) + L" - Quillon");
 
   // 10200 x 6480 twips, a fixed single border with only a close box, centred.
   const win::WindowDc screen(nullptr);
