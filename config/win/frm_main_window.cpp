@@ -116,26 +116,34 @@ std::optional<Picture> GroupPicture(int id) {
   return std::nullopt;
 }
 
-// Draws a group box's icon over the five blanks that begin its caption, after
-// the group box has drawn itself; the group box draws its caption a few
-// pixels in from its left edge.
+// Draws a group box's icon over the five blanks that begin its caption; the
+// group box draws its caption a few pixels in from its left edge.
+void DrawGroupIcon(HWND group, Picture picture) {
+  const WindowDc dc(group);
+  const SelectedObject font(dc.Get(), GetWindowFont(group));
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(dc.Get(), &metrics);
+  SIZE blanks{};
+  GetTextExtentPoint32W(dc.Get(), L"     ", 5, &blanks);
+  // A pixel clear of the frame's end, and two of the caption's first letter.
+  const int size = std::min<int>(blanks.cx - 3, metrics.tmHeight);
+  constexpr int kCaptionLeft = 7;
+  const int left = kCaptionLeft + 1;
+  const int top = std::max(0, static_cast<int>(metrics.tmHeight - size) / 2);
+  DrawPicture(dc.Get(), picture, {left, top, left + size, top + size});
+}
+
+// A group box's own painting, then its icon over it.
 LRESULT CALLBACK GroupBoxProcedure(HWND group, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
                                    DWORD_PTR picture) {
   if (message == WM_NCDESTROY) RemoveWindowSubclass(group, &GroupBoxProcedure, 0);
   const LRESULT result = DefSubclassProc(group, message, wParam, lParam);
   if (message == WM_PAINT || message == WM_ENABLE) {
-    const WindowDc dc(group);
-    const SelectedObject font(dc.Get(), GetWindowFont(group));
-    TEXTMETRICW metrics{};
-    GetTextMetricsW(dc.Get(), &metrics);
-    SIZE blanks{};
-    GetTextExtentPoint32W(dc.Get(), L"     ", 5, &blanks);
-    // A pixel clear of the frame's end, and two of the caption's first letter.
-    const int size = std::min<int>(blanks.cx - 3, metrics.tmHeight);
-    constexpr int kCaptionLeft = 7;
-    const int left = kCaptionLeft + 1;
-    const int top = std::max(0, static_cast<int>(metrics.tmHeight - size) / 2);
-    DrawPicture(dc.Get(), static_cast<Picture>(picture), {left, top, left + size, top + size});
+    try {
+      DrawGroupIcon(group, static_cast<Picture>(picture));
+    } catch (...) {
+      // An icon that cannot be drawn is left out; nothing may unwind into the system.
+    }
   }
   return result;
 }
