@@ -582,7 +582,15 @@ bool ConfigWindow::SaveScreenshot(const std::wstring& file) const {
   // What is painted has reached the screen once the window has handled its messages.
   RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
   Settle();
-  const std::vector<std::uint32_t> pixels = CaptureScreen(area);
+  // The display may show the painting a moment later: two equal captures in a row are the picture.
+  std::vector<std::uint32_t> pixels = CaptureScreen(area);
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    Sleep(50);
+    std::vector<std::uint32_t> again = CaptureScreen(area);
+    const bool settled = again == pixels;
+    pixels = std::move(again);
+    if (settled) break;
+  }
   return !pixels.empty() && WritePng(file, pixels, static_cast<UINT>(area.right - area.left),
                                      static_cast<UINT>(area.bottom - area.top));
 }
