@@ -40,8 +40,8 @@ constexpr Tab kTabs[kPanels] = {
 // The longest text each limit family takes: "1.20" bar, "-40" degrees.
 constexpr int kLimitLength[] = {4, 4, 3};
 
-// The outer size of the window in twips, and of the car picture and the
-// animation's picture box in pixels at 96 DPI.
+// The outer size of the window in twips, and the animation's picture box in
+// pixels at 96 DPI.
 constexpr int kWindowWidthTwips = 10200;
 constexpr int kWindowHeightTwips = 6480;
 constexpr int kAnimationWidth = 336;
