@@ -1,5 +1,5 @@
 # make test   installs what is missing, builds every preset and runs every test
-# make demo   runs the plug-in's main job against a simulated receiver
+# make demo   the shipped plug-in in a substitute front end, fed by an emulated receiver
 # make bench  prints the benchmarks' figures (release builds)
 PRESETS := native win32 win64
 # A preset is configured again whenever what configures it changes.
@@ -19,8 +19,8 @@ build/%/.configured: $(CONFIGURE_INPUTS) | deps
 	@cmake --preset $* >/dev/null
 	@touch $@
 
-demo: native
-	@build/native/plugin/ventiq_demo
+demo: deps
+	@tools/demo.sh
 
 bench: deps native-release win32 win64
 	@tools/wine-session.sh tools/run-benchmarks.sh

@@ -18,12 +18,18 @@ function(ventiq_add_pe_check name target)
     COMMAND ${PROJECT_SOURCE_DIR}/tools/check-pe.sh ${CMAKE_OBJDUMP} ${VENTIQ_PE_MACHINE} $<TARGET_FILE:${target}> ${ARGN})
 endfunction()
 
+# RUNNER: under Wine, a script that takes the Wine loader and the program and
+# runs it in place of cmake/wine-run.sh (which it should end in).
 function(ventiq_add_test target)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES;WINE_PROPERTIES" ${ARGN})
+  cmake_parse_arguments(ARG "" "RUNNER" "SOURCES;LIBRARIES;WINE_PROPERTIES" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE ${ARG_LIBRARIES} GTest::gtest_main ventiq_warnings)
   if(CMAKE_CROSSCOMPILING)
-    add_test(NAME ${VENTIQ_TEST_PREFIX}${target} COMMAND ${target})
+    if(ARG_RUNNER)
+      add_test(NAME ${VENTIQ_TEST_PREFIX}${target} COMMAND ${ARG_RUNNER} ${VENTIQ_WINE_LOADER} $<TARGET_FILE:${target}>)
+    else()
+      add_test(NAME ${VENTIQ_TEST_PREFIX}${target} COMMAND ${target})
+    endif()
     # cmake/wine-run.sh exits 77 when this machine cannot start the preset's programs at all.
     set_tests_properties(${VENTIQ_TEST_PREFIX}${target} PROPERTIES
       FAIL_REGULAR_EXPRESSION "wine: Unhandled;Assertion failed"

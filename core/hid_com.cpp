@@ -10,11 +10,7 @@ ModHIDCom::ModHIDCom(HidPlatform& platform)
       readHandle_(platform, &HidPlatform::CloseHandle),
       readEvent_(platform, &HidPlatform::CloseHandle) {}
 
-ModHIDCom::~ModHIDCom() {
-  // The read buffer goes with this object: no read may still be writing into it.
-  if (readHandle_) platform_.CancelRead(readHandle_.Get());
-  CloseReceiver();
-}
+ModHIDCom::~ModHIDCom() { ReleaseLink(); }
 
 bool ModHIDCom::FindReceiver() {
   LinkUp = false;
@@ -63,7 +59,10 @@ void ModHIDCom::WriteReport() {
   if (!deviceHandle_) return;
   // The receiver answers on every open handle; a fresh read handle drops what
   // came before this command, so the next read returns the answer to it.
-  if (readHandle_) platform_.CancelRead(readHandle_.Get());
+  if (readHandle_ && !platform_.CancelRead(readHandle_.Get(), readBuffer_)) {
+    ReadGivenUp();
+    return;
+  }
   readHandle_.Close();
   readHandle_ = PlatformHandle(platform_, &HidPlatform::CloseHandle, platform_.OpenDevice(devicePath_, true));
   if (!readHandle_) {
@@ -94,7 +93,11 @@ void ModHIDCom::ReadReport() {
   }
 
   // The read has not completed: it must end before its buffer is used again.
-  platform_.CancelRead(readHandle_.Get());
+  if (!platform_.CancelRead(readHandle_.Get(), readBuffer_)) {
+    ReadGivenUp();
+    ClearReply();
+    return;
+  }
   if (result == kWaitTimeout) {
     deviceHandle_.Close();
     readHandle_.Close();
@@ -108,6 +111,15 @@ void ModHIDCom::CloseReceiver() {
   readHandle_.Close();
 }
 
+void ModHIDCom::ReleaseLink() {
+  // The read buffer may go after this: no read may still be writing into it.
+  // One that goes on past its cancel has taken it along.
+  if (readHandle_) platform_.CancelRead(readHandle_.Get(), readBuffer_);
+  CloseReceiver();
+  readEvent_.Close();
+  LinkUp = false;
+}
+
 void ModHIDCom::ClearReply() {
   replyBytes_.assign(std::max<std::size_t>(capabilities_.InputReportByteLength, kReplyBytesRead), 0);
 }
@@ -115,6 +127,12 @@ void ModHIDCom::ClearReply() {
 void ModHIDCom::LinkLost() {
   CloseReceiver();
   LinkUp = false;
+}
+
+void ModHIDCom::ReadGivenUp() {
+  LinkLost();
+  // The read sets this event whenever it ends; the next link takes a new one.
+  readEvent_.Close();
 }
 
 }  // namespace ventiq

@@ -88,11 +88,17 @@ class ModHIDCom {
   void ReadReport();
   // Closes DeviceHandle, then ReadHandle. LinkUp is left to the caller.
   void CloseReceiver();
+  // Ends a read that may still run, closes both handles and the read event and
+  // marks the link down: nothing of it stays open. The next search starts afresh.
+  void ReleaseLink();
 
  private:
   void ClearReply();
   // Takes the link down when the receiver cannot be opened again.
   void LinkLost();
+  // Takes the link down after a read that went on past its cancel; the
+  // platform keeps that read's buffer.
+  void ReadGivenUp();
 
   HidPlatform& platform_;
   std::string devicePath_;
@@ -101,7 +107,8 @@ class ModHIDCom {
   PlatformHandle readEvent_;
   HidCaps capabilities_;
   // The read lands here; it lives as long as the link, so a read that the
-  // platform has not yet let go of never writes into freed memory.
+  // platform has not yet let go of never writes into freed memory. A read that
+  // goes on past its cancel takes it along, and the next search makes another.
   std::vector<std::uint8_t> readBuffer_;
   std::vector<std::uint8_t> replyBytes_;
 };

@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace ventiq {
 
@@ -28,6 +29,10 @@ struct HidCaps {
 inline constexpr std::uint32_t kWaitObject0 = 0;
 inline constexpr std::uint32_t kWaitTimeout = 258;
 inline constexpr std::uint32_t kWaitFailed = 0xFFFFFFFF;
+
+// How long a cancelled read may take to end before it is given up: it blocks
+// the thread that called, the front end's.
+inline constexpr std::uint32_t kCancelWaitMilliseconds = 100;
 
 // The HID, device-setup and kernel calls that the receiver link makes, one
 // virtual function each, so that the link's algorithm runs unchanged against the
@@ -68,9 +73,13 @@ class HidPlatform {
   virtual void StartRead(NativeHandle readHandle, std::span<std::uint8_t> buffer) = 0;
   virtual std::uint32_t WaitForSingleObject(NativeHandle event, std::uint32_t milliseconds) = 0;
   virtual void ResetEvent(NativeHandle event) = 0;
-  // CancelIo, then waits until a cancelled read has ended, so that its buffer
-  // and the overlapped record are free again.
-  virtual void CancelRead(NativeHandle readHandle) = 0;
+  // CancelIo, then waits at most kCancelWaitMilliseconds for a cancelled read
+  // of `readHandle` to end, so that its buffer and the overlapped record are
+  // free again. True when no read of the handle is left. False when the read
+  // goes on: the platform then takes `buffer`, the one the read writes into,
+  // and keeps it and the overlapped record out of reuse for good; `buffer` is
+  // left empty and the next read needs a new event (a late end would set the old one).
+  virtual bool CancelRead(NativeHandle readHandle, std::vector<std::uint8_t>& buffer) = 0;
 };
 
 // The platform's HID access: on Windows its HID and device-setup services;

@@ -1,7 +1,6 @@
 #include "core/ini_file.h"
 
 #include <algorithm>
-#include <array>
 
 #include "core/text.h"
 
@@ -12,13 +11,12 @@ void ClsIniFile::FileName(std::string_view strFile) { fileName_ = TrimSpaces(str
 void ClsIniFile::ApplicationKey(std::string_view strAppKey) { applicationKey_ = TrimSpaces(strAppKey); }
 
 std::string ClsIniFile::GetValue(std::string_view keyName, std::string_view strDefault) const {
-  std::array<char, kBufferSize> buffer{};
-  const std::uint32_t count = profile_->GetString(applicationKey_, keyName, strDefault, buffer, fileName_);
-  if (count == 0) return {};
+  const std::string copied = profile_->GetString(applicationKey_, keyName, strDefault, kBufferSize, fileName_);
+  if (copied.empty()) return {};
 
   // Leading spaces go before control characters do, so a tab in front of spaces
   // shields them; spaces that end the value stay.
-  std::string value(TrimLeadingSpaces(std::string_view(buffer.data(), count)));
+  std::string value(TrimLeadingSpaces(copied));
   std::erase_if(value, [](char c) { return static_cast<unsigned char>(c) < 32; });
   return value;
 }

@@ -25,7 +25,8 @@ class ClsIniFile {
   // True when the platform reports success.
   bool SetValue(std::string_view keyName, std::string_view strValue) const;
 
-  static constexpr std::size_t kBufferSize = 1000;
+  // The platform's buffer, in its characters.
+  static constexpr std::uint32_t kBufferSize = 1000;
 
  private:
   const PrivateProfile* profile_;

@@ -1,5 +1,6 @@
 #include "core/leading_number.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -55,6 +56,42 @@ std::string NumberCharacters(std::string_view text) {
   return number;
 }
 
+// The power of ten of the first significant digit of a number as NumberCharacters
+// writes it: 2 for "123", -3 for "0.00123", 5 for "1e5". Exponents far beyond any
+// double are held at a bound, which keeps the sign of the sum right.
+long long DecimalOrder(std::string_view number) {
+  constexpr long long kBound = 1'000'000'000;
+  std::size_t i = number.starts_with('-') ? 1 : 0;
+  long long integerDigits = 0;
+  long long order = 0;
+  bool significant = false;
+  for (; i < number.size() && IsDigit(number[i]); ++i) {
+    if (!significant && number[i] != '0') {
+      significant = true;
+      integerDigits = 0;
+    }
+    if (significant) ++integerDigits;
+  }
+  if (significant) {
+    order = integerDigits - 1;
+  } else if (i < number.size() && number[i] == '.') {
+    for (++i; i < number.size() && IsDigit(number[i]); ++i) {
+      --order;
+      if (number[i] != '0') break;
+    }
+  }
+  const auto e = number.find('e');
+  if (e != std::string_view::npos) {
+    std::size_t j = e + 1;
+    const bool negative = j < number.size() && number[j] == '-';
+    if (j < number.size() && (number[j] == '-' || number[j] == '+')) ++j;
+    long long exponent = 0;
+    for (; j < number.size() && IsDigit(number[j]); ++j) exponent = std::min(exponent * 10 + (number[j] - '0'), kBound);
+    order += negative ? -exponent : exponent;
+  }
+  return order;
+}
+
 template <typename Field>
 Field RoundInto(double value, std::string_view what, const char* fieldName) {
   const double rounded = RoundHalfEven(value);
@@ -75,11 +112,10 @@ double LeadingNumber(std::string_view text) {
   const char* last = number.data() + number.size();
   const auto [end, error] = std::from_chars(first, last, value);
   if (error == std::errc::result_out_of_range) {
-    // from_chars leaves the value alone here; tell an overflow from an underflow by the exponent.
-    const auto e = number.find('e');
-    const bool tiny = e != std::string::npos && number[e + 1] == '-';
+    // from_chars leaves the value alone here. A number below 1 that is out of
+    // range is too small, one of 1 or more too large.
     const bool negative = number.front() == '-';
-    if (tiny) return negative ? -0.0 : 0.0;
+    if (DecimalOrder(number) < 0) return negative ? -0.0 : 0.0;
     return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
   }
   return error == std::errc{} ? value : 0.0;

@@ -46,8 +46,9 @@ std::string_view TrimBlanks(std::string_view text) {
 // A zero character ends a value, as it ends the platform's strings.
 std::string_view UpToZero(std::string_view text) { return text.substr(0, text.find('\0')); }
 
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
 Profile Parse(std::string_view content) {
-  constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
   if (content.starts_with(kUtf8Bom)) content.remove_prefix(kUtf8Bom.size());
 
   Profile profile(1);
@@ -91,6 +92,10 @@ std::string Serialize(const Profile& profile) {
       content += "\r\n";
     }
   }
+  // A byte order mark that is text of the first line (one that stood after a
+  // blank line, or behind another mark) would count as a mark at the start of
+  // the file and change how that line reads: a blank line keeps it where it was.
+  if (content.starts_with(kUtf8Bom)) content.insert(0, "\r\n");
   return content;
 }
 
@@ -153,6 +158,16 @@ auto FindByName(Items& items, std::string_view name) {
                       [&](const auto& item) { return EqualsIgnoringAsciiCase(item.name, name); });
 }
 
+// At most `count` characters of a UTF-8 text, never part of one.
+std::string_view FirstCharacters(std::string_view text, std::size_t count) {
+  std::size_t end = 0;
+  for (std::size_t characters = 0; end < text.size(); ++end) {
+    const bool continuation = (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80;
+    if (!continuation && characters++ == count) break;
+  }
+  return text.substr(0, end);
+}
+
 // One pair of matching quotation marks around a value is dropped.
 std::string_view Unquote(std::string_view value) {
   if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
@@ -163,10 +178,9 @@ std::string_view Unquote(std::string_view value) {
 
 }  // namespace
 
-std::uint32_t PortableProfile::GetString(std::string_view section, std::string_view key,
-                                         std::string_view defaultValue, std::span<char> buffer,
-                                         std::string_view fileName) const {
-  if (buffer.empty()) return 0;
+std::string PortableProfile::GetString(std::string_view section, std::string_view key, std::string_view defaultValue,
+                                       std::uint32_t bufferSize, std::string_view fileName) const {
+  if (bufferSize == 0) return {};
 
   std::optional<std::string_view> found;
   const std::optional<std::string> content = ReadFile(fileName);
@@ -183,11 +197,8 @@ std::uint32_t PortableProfile::GetString(std::string_view section, std::string_v
     found = fallback;
   }
 
-  const std::string_view value = Unquote(*found);
-  const std::size_t count = std::min(value.size(), buffer.size() - 1);
-  std::copy_n(value.begin(), count, buffer.begin());
-  buffer[count] = '\0';
-  return static_cast<std::uint32_t>(count);
+  // The file's characters are UTF-8 here.
+  return std::string(FirstCharacters(Unquote(*found), bufferSize - 1));
 }
 
 bool PortableProfile::WriteString(std::string_view section, std::string_view key, std::string_view value,

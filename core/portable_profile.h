@@ -9,8 +9,8 @@ namespace ventiq {
 // interrupted write leaves the old file as it was.
 class PortableProfile final : public PrivateProfile {
  public:
-  std::uint32_t GetString(std::string_view section, std::string_view key, std::string_view defaultValue,
-                          std::span<char> buffer, std::string_view fileName) const override;
+  std::string GetString(std::string_view section, std::string_view key, std::string_view defaultValue,
+                        std::uint32_t bufferSize, std::string_view fileName) const override;
   bool WriteString(std::string_view section, std::string_view key, std::string_view value,
                    std::string_view fileName) const override;
 };

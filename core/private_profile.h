@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
+#include <string>
 #include <string_view>
 
 namespace ventiq {
@@ -13,14 +13,14 @@ class PrivateProfile {
  public:
   virtual ~PrivateProfile() = default;
 
-  // Copies the value of `key` in `section`, or `defaultValue` when the file, the
-  // section or the key is missing, into `buffer` with a terminating zero; names
-  // compare without regard to case, blanks around the value and one pair of
-  // enclosing quotation marks are dropped, and a longer value is cut to
-  // buffer.size() - 1 characters. Returns the number of characters copied,
-  // without the terminator.
-  virtual std::uint32_t GetString(std::string_view section, std::string_view key, std::string_view defaultValue,
-                                  std::span<char> buffer, std::string_view fileName) const = 0;
+  // The value of `key` in `section`, or `defaultValue` when the file, the
+  // section or the key is missing. Names compare without regard to case, blanks
+  // around the value and one pair of enclosing quotation marks are dropped, and
+  // a longer value is cut to what the platform's buffer of `bufferSize`
+  // characters holds: bufferSize - 1 of the platform's characters. Texts are
+  // UTF-8 on both sides.
+  virtual std::string GetString(std::string_view section, std::string_view key, std::string_view defaultValue,
+                                std::uint32_t bufferSize, std::string_view fileName) const = 0;
 
   // Replaces the value of an existing key, otherwise adds the key at the end of
   // its section, otherwise adds the section at the end of the file; creates the

@@ -5,7 +5,7 @@
 namespace ventiq {
 namespace {
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char LowerAscii(char c) { return ToLowerAscii(c); }
 
 }  // namespace
 

@@ -35,8 +35,9 @@ std::string_view TemperatureUnitText(std::int32_t unit) {
   return IsTemperatureUnit(unit) ? kTemperatureUnitTexts[static_cast<std::size_t>(unit)] : std::string_view{};
 }
 
-double PressureValue(std::uint8_t code, std::int32_t unit) {
-  const double kilopascal = code * 2.5 - 100.0;
+double PressureValue(std::uint8_t code, std::int32_t unit) { return PressureInUnit(code * 2.5 - 100.0, unit); }
+
+double PressureInUnit(double kilopascal, std::int32_t unit) {
   switch (unit) {
     case kBar: return kilopascal / 100.0;
     case kPsi: return kilopascal * 0.145;
@@ -109,6 +110,11 @@ std::string FormatDecimal(double value, int decimals, std::string_view decimalSe
 std::string ShowPressure(std::uint8_t code, std::int32_t unit, std::string_view decimalSeparator) {
   if (code == kNoReading || !IsPressureUnit(unit)) return {};
   return FormatDecimal(PressureValue(code, unit), kPressureDecimals[unit], decimalSeparator);
+}
+
+std::string ShowKilopascal(double kilopascal, std::int32_t unit, std::string_view decimalSeparator) {
+  if (!IsPressureUnit(unit)) return {};
+  return FormatDecimal(PressureInUnit(kilopascal, unit), kPressureDecimals[unit], decimalSeparator);
 }
 
 std::string ShowTemperature(std::uint8_t code, std::int32_t unit, std::string_view decimalSeparator) {

@@ -38,6 +38,8 @@ std::string_view TemperatureUnitText(std::int32_t unit);
 // Precondition: the unit index is in its table and the code is a reading.
 double PressureValue(std::uint8_t code, std::int32_t unit);
 double TemperatureValue(std::uint8_t code, std::int32_t unit);
+// A pressure in kPa converted to a unit, by the same factors.
+double PressureInUnit(double kilopascal, std::int32_t unit);
 
 // Formats a value with `decimals` decimals (0 for "##0", 1 for "#0.0", 2 for
 // "0.00") and at least one integer digit. Rounding is done on the value's decimal
@@ -55,6 +57,8 @@ std::string ShowPressure(std::uint8_t code, std::int32_t unit);
 std::string ShowTemperature(std::uint8_t code, std::int32_t unit);
 std::string ShowPressure(std::uint8_t code, std::int32_t unit, std::string_view decimalSeparator);
 std::string ShowTemperature(std::uint8_t code, std::int32_t unit, std::string_view decimalSeparator);
+// An amount given in kPa, shown in a unit with that unit's pattern; empty for an unknown unit.
+std::string ShowKilopascal(double kilopascal, std::int32_t unit, std::string_view decimalSeparator);
 
 // The plug-in's label texts: number and unit text with no blank between them;
 // "--- " or "--" and the unit text for no reading; empty for a reading in an

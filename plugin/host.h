@@ -8,12 +8,24 @@
 namespace ventiq {
 
 // The front end's automation object "Dashwell.SDK", as the plug-in uses it.
-// Results of Execute are not used; a call the host refuses reads as "".
+// Each call throws HostCallFailed when the host fails it, and GetInfo also
+// when its result cannot be read as text. Results of Execute are not used.
 class Host {
  public:
   virtual ~Host() = default;
   virtual std::string GetInfo(std::string_view what) = 0;
   virtual void Execute(std::string_view command) = 0;
+};
+
+// A call into the host failed; `code` is the host's error, what() its
+// description, empty when the host gave none.
+class HostCallFailed : public std::runtime_error {
+ public:
+  HostCallFailed(const std::string& what, long code) : std::runtime_error(what), code_(code) {}
+  long code() const { return code_; }
+
+ private:
+  long code_;
 };
 
 // The host object could not be created; `code` is the platform's reason.

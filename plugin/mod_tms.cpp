@@ -1,11 +1,32 @@
 #include "plugin/mod_tms.h"
 
 #include <string>
+#include <utility>
 
 #include "core/receiver_protocol.h"
 #include "core/tire_values.h"
 
 namespace ventiq {
+namespace {
+
+// Inside a cycle the host's results are not examined: a failed query reads as
+// no screen, and a failed command is as good as done.
+std::string ScreenShown(Host& host) {
+  try {
+    return host.GetInfo(kScreenInfo);
+  } catch (const HostCallFailed&) {
+    return {};
+  }
+}
+
+void ExecuteUnexamined(Host& host, std::string_view command) {
+  try {
+    host.Execute(command);
+  } catch (const HostCallFailed&) {
+  }
+}
+
+}  // namespace
 
 ModTMS::ModTMS(HidPlatform& hid, PollTimer& timer, HostFactory createHost, std::string settingsFile)
     : Link(hid), timer_(timer), createHost_(std::move(createHost)), settingsFile_(std::move(settingsFile)) {
@@ -21,7 +42,8 @@ void ModTMS::StartUp() {
   }
   LoadSettings();
   DashwellHost = createHost_();
-  SkinPath = DashwellHost->GetInfo(kSkinFolderInfo);
+  const std::shared_ptr<Host> host = DashwellHost;
+  SkinPath = host->GetInfo(kSkinFolderInfo);
   // The first cycle runs one interval after start-up; nothing is polled before.
   timer_.Enable(kPollIntervalMilliseconds);
 }
@@ -55,6 +77,13 @@ void ModTMS::ShutDown() {
   Link.CloseReceiver();
   // Closed handles are a link that is down: the next cycle searches again.
   Link.LinkUp = false;
+}
+
+void ModTMS::ReleaseResources() {
+  Link.ReleaseLink();
+  // DashwellHost is empty before the host object goes: its release may run the
+  // front end's message loop, and with it another start-up.
+  const std::shared_ptr<Host> host = std::exchange(DashwellHost, nullptr);
 }
 
 void ModTMS::PollCycle() {
@@ -110,9 +139,9 @@ void ModTMS::JudgeTire(TireRecord& tire) {
 
   *flag = true;
   if (tire.AlertRaised || SilentMode) return;
-  if (DashwellHost) {
-    if (DashwellHost->GetInfo(kScreenInfo) != kWarningScreen) DashwellHost->Execute(kWarningScreenCommand);
-    if (!message->empty()) DashwellHost->Execute(std::string(kSayCommand) + *message);
+  if (const std::shared_ptr<Host> host = DashwellHost) {
+    if (ScreenShown(*host) != kWarningScreen) ExecuteUnexamined(*host, kWarningScreenCommand);
+    if (!message->empty()) ExecuteUnexamined(*host, std::string(kSayCommand) + *message);
   }
   tire.AlertRaised = true;
 }

@@ -60,7 +60,9 @@ class ModTMS {
   // The user's decimal separator, taken at start-up with the units.
   std::string DecimalSeparator = ".";
   std::string SkinPath;
-  std::unique_ptr<Host> DashwellHost;
+  // Shared with every call in progress: a start-up inside a host call (the
+  // front end creating another object) replaces it while the call runs.
+  std::shared_ptr<Host> DashwellHost;
   ModHIDCom Link;
 
   TireRecord& Tire(int position) { return Tires.at(static_cast<std::size_t>(position - 1)); }
@@ -68,11 +70,16 @@ class ModTMS {
 
   // Resets the readings, reads the settings, creates the host object, asks it
   // for the skin folder and enables the poll timer. Throws ConversionFailure for
-  // a stored number that does not fit its field, HostUnavailable without a host.
+  // a stored number that does not fit its field, HostUnavailable without a host
+  // and HostCallFailed when the host cannot tell its skin folder.
   void StartUp();
   void LoadSettings();
   // Closes the receiver link.
   void ShutDown();
+  // Lets go of what the plug-in holds outside itself: the receiver link with
+  // its read event, and the host object. The table and the plug-in-wide values
+  // stay for the thread's next object.
+  void ReleaseResources();
   // One poll of every assigned sensor, then the alerts.
   void PollCycle();
   // The poll timer's tick. A tick that arrives while a cycle runs (a host call

@@ -8,6 +8,7 @@ packages=(
   mingw-w64 mingw-w64-tools
   wine wine32 wine64 libwine-dev
   xvfb imagemagick
+  python3 ffmpeg  # the configuration program's clip: drawn by a script, checked with ffmpeg's decoder
 )
 
 need_i386=

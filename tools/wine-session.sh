@@ -4,12 +4,14 @@
 # a warm persistent wineserver, and a read-only folder for the tests of
 # unwritable settings folders. Everything started here is stopped on exit.
 # Usage: tools/wine-session.sh COMMAND [ARG...]
+# VENTIQ_WINEPREFIX names another prefix (the demo has its own);
+# VENTIQ_KEEP_DISPLAY=1 uses the display in DISPLAY instead of an Xvfb.
 set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build"
 mkdir -p "$build"
 
-export WINEPREFIX="$build/wineprefix"
+export WINEPREFIX="${VENTIQ_WINEPREFIX:-$build/wineprefix}"
 . "$root/cmake/wine-env.sh"
 readonly_dir="$build/readonly"
 # A prefix counts as made only with this mark, written when every step succeeded.
@@ -35,24 +37,28 @@ die() {
 wineserver -k >/dev/null 2>&1
 wineserver -w >/dev/null 2>&1
 
-# Several sessions may start at once (one per work tree): a display that
-# another Xvfb took in the meantime makes this one try the next.
-display=99
-for _ in $(seq 20); do
-  while [ -e "/tmp/.X$display-lock" ] || [ -e "/tmp/.X11-unix/X$display" ]; do display=$((display + 1)); done
-  Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 50); do
-    [ -e "/tmp/.X11-unix/X$display" ] && kill -0 "$xvfb_pid" 2>/dev/null && break
-    kill -0 "$xvfb_pid" 2>/dev/null || break
-    sleep 0.1
+if [ "${VENTIQ_KEEP_DISPLAY:-}" = 1 ] && [ -n "${DISPLAY:-}" ]; then
+  echo "Using the display $DISPLAY"
+else
+  # Several sessions may start at once (one per work tree): a display that
+  # another Xvfb took in the meantime makes this one try the next.
+  display=99
+  for _ in $(seq 20); do
+    while [ -e "/tmp/.X$display-lock" ] || [ -e "/tmp/.X11-unix/X$display" ]; do display=$((display + 1)); done
+    Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 50); do
+      [ -e "/tmp/.X11-unix/X$display" ] && kill -0 "$xvfb_pid" 2>/dev/null && break
+      kill -0 "$xvfb_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -0 "$xvfb_pid" 2>/dev/null && [ -e "/tmp/.X11-unix/X$display" ] && break
+    xvfb_pid=
+    display=$((display + 1))
   done
-  kill -0 "$xvfb_pid" 2>/dev/null && [ -e "/tmp/.X11-unix/X$display" ] && break
-  xvfb_pid=
-  display=$((display + 1))
-done
-[ -n "$xvfb_pid" ] || die "Xvfb did not start"
-export DISPLAY=":$display"
+  [ -n "$xvfb_pid" ] || die "Xvfb did not start"
+  export DISPLAY=":$display"
+fi
 
 # The 64-bit loader runs on every machine that builds this project; the 32-bit
 # one only where the kernel runs 32-bit programs.
@@ -60,7 +66,8 @@ win32_refusal=$(wine_loader_refusal "$WINE_LOADER32") || win32_refusal=
 export VENTIQ_WIN32_NOT_RUN="$win32_refusal"
 
 prepare_prefix() {
-  local log="$build/wineprefix-setup.log"
+  local log="$WINEPREFIX-setup.log"
+  mkdir -p "$(dirname "$WINEPREFIX")"
   echo "Preparing the Wine prefix $WINEPREFIX (once, about 20 s; log: $log)"
   # Whatever an earlier, failed preparation left is not to be trusted.
   rm -rf "$WINEPREFIX"
@@ -100,7 +107,8 @@ own_desktop_runs() {
   done
   return 1
 }
-for _ in $(seq 50); do own_desktop_runs && break; sleep 0.1; done
+# A loaded machine can take several seconds to start it.
+for _ in $(seq 300); do own_desktop_runs && break; sleep 0.1; done
 own_desktop_runs || die "the Wine desktop process of $WINEPREFIX did not start"
 
 # It holds one settings file, to show that a failed write leaves a file as it was,

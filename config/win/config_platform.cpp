@@ -6,10 +6,10 @@
 
 namespace ventiq::win {
 
-std::uint32_t ReportingProfile::GetString(std::string_view section, std::string_view key,
-                                          std::string_view defaultValue, std::span<char> buffer,
-                                          std::string_view fileName) const {
-  return SystemProfile().GetString(section, key, defaultValue, buffer, fileName);
+std::string ReportingProfile::GetString(std::string_view section, std::string_view key,
+                                        std::string_view defaultValue, std::uint32_t bufferSize,
+                                        std::string_view fileName) const {
+  return SystemProfile().GetString(section, key, defaultValue, bufferSize, fileName);
 }
 
 bool ReportingProfile::WriteString(std::string_view section, std::string_view key, std::string_view value,

@@ -120,7 +120,7 @@ std::optional<Picture> GroupPicture(int id) {
 // group box draws its caption a few pixels in from its left edge.
 void DrawGroupIcon(HWND group, Picture picture) {
   const WindowDc dc(group);
-  const SelectedObject font(dc.Get(), GetWindowFont(group));
+  const Selection font(dc.Get(), GetWindowFont(group));
   TEXTMETRICW metrics{};
   GetTextMetricsW(dc.Get(), &metrics);
   SIZE blanks{};
@@ -189,7 +189,7 @@ void PaintBuffered(const DRAWITEMSTRUCT& item, Paint&& paint) {
     return;
   }
   {
-    const SelectedObject selected(buffer.Get(), bitmap.Get());
+    const Selection selected(buffer.Get(), bitmap.Get());
     const RECT local{0, 0, size.cx, size.cy};
     paint(buffer.Get(), local);
     BitBlt(item.hDC, area.left, area.top, size.cx, size.cy, buffer.Get(), 0, 0, SRCCOPY);
@@ -482,7 +482,7 @@ void FrmMainWindow::LayOutCar() {
   TEXTMETRICW metrics{};
   {
     const WindowDc dc(panel);
-    const SelectedObject font(dc.Get(), GetWindowFont(dialog_));
+    const Selection font(dc.Get(), GetWindowFont(dialog_));
     GetTextMetricsW(dc.Get(), &metrics);
   }
   // The car with the spare's Learn button under it, in the middle of the group.
@@ -496,7 +496,7 @@ void FrmMainWindow::LayOutCar() {
   SIZE digit{};
   {
     const WindowDc dc(panel);
-    const SelectedObject font(dc.Get(), sensorNumberFont_.Get());
+    const Selection font(dc.Get(), sensorNumberFont_.Get());
     GetTextExtentPoint32W(dc.Get(), L"5", 1, &digit);
   }
   const SIZE label{digit.cx + MulDiv(6, dpi_, 96), digit.cy};
@@ -704,7 +704,7 @@ void FrmMainWindow::DrawSensorNumber(const DRAWITEMSTRUCT& item, int position) {
   PaintBuffered(item, [&](HDC dc, const RECT& area) {
     PaintParentBackground(item.hwndItem, dc, area);
     DrawCar(dc, car, shapes_);
-    const SelectedObject font(dc, sensorNumberFont_.Get());
+    const Selection font(dc, sensorNumberFont_.Get());
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, SensorNumberColour(position, shapes_[static_cast<std::size_t>(position)]));
     RECT text = area;
@@ -717,7 +717,7 @@ void FrmMainWindow::DrawUsbNotice(const DRAWITEMSTRUCT& item) {
   const std::wstring notice = WindowText(item.hwndItem);
   PaintBuffered(item, [&](HDC dc, const RECT& area) {
     PaintParentBackground(item.hwndItem, dc, area);
-    const SelectedObject font(dc, usbNoticeFont_.Get());
+    const Selection font(dc, usbNoticeFont_.Get());
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, RGB(255, 0, 0));
     RECT text = area;

@@ -80,8 +80,8 @@ class Painter {
    private:
     UniqueBrush brush_;
     UniquePen pen_;
-    SelectedObject selectedBrush_;
-    SelectedObject selectedPen_;
+    Selection selectedBrush_;
+    Selection selectedPen_;
   };
 
   HDC dc_;
@@ -223,7 +223,7 @@ UniqueBitmap PictureBitmap(Picture picture, int size) {
   UniqueMemoryDc dc(CreateCompatibleDC(nullptr));
   if (!bitmap || !dc || bits == nullptr) return UniqueBitmap();
   {
-    const SelectedObject selected(dc.Get(), bitmap.Get());
+    const Selection selected(dc.Get(), bitmap.Get());
     // GDI leaves the alpha bytes alone: paint on a ground colour that no
     // picture uses, then make exactly that colour transparent.
     constexpr COLORREF kGround = RGB(255, 0, 255);

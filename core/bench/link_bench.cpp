@@ -36,7 +36,7 @@ class InstantPlatform final : public HidPlatform {
   }
   std::uint32_t WaitForSingleObject(NativeHandle, std::uint32_t) override { return kWaitObject0; }
   void ResetEvent(NativeHandle) override {}
-  void CancelRead(NativeHandle) override {}
+  bool CancelRead(NativeHandle, std::vector<std::uint8_t>&) override { return true; }
 
  private:
   NativeHandle next_ = 100;

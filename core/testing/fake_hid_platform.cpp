@@ -173,8 +173,30 @@ std::uint32_t FakeHidPlatform::WaitForSingleObject(NativeHandle event, std::uint
 
 void FakeHidPlatform::ResetEvent(NativeHandle event) { events_.at(event) = false; }
 
-void FakeHidPlatform::CancelRead(NativeHandle readHandle) {
-  std::erase_if(pendingReads_, [&](const PendingRead& read) { return read.file == readHandle; });
+bool FakeHidPlatform::CancelRead(NativeHandle readHandle, std::vector<std::uint8_t>& buffer) {
+  const auto read = std::find_if(pendingReads_.begin(), pendingReads_.end(),
+                                 [&](const PendingRead& pending) { return pending.file == readHandle; });
+  if (read == pendingReads_.end()) return true;
+  if (FindFile(readHandle)->device->cancelEndsReads) {
+    pendingReads_.erase(read);
+    return true;
+  }
+  // The wait for the read's end runs out; the read keeps its buffer, whose
+  // memory moves here unchanged.
+  now_ += kCancelWaitMilliseconds;
+  takenBuffers_.push_back(std::move(buffer));
+  buffer.clear();
+  stuckReads_.push_back(*read);
+  pendingReads_.erase(read);
+  return false;
+}
+
+void FakeHidPlatform::EndStuckReads(const Report& report) {
+  for (const PendingRead& read : stuckReads_) {
+    std::copy_n(report.begin(), std::min(report.size(), read.buffer.size()), read.buffer.begin());
+    if (events_.count(read.event) == 1) events_[read.event] = true;
+  }
+  stuckReads_.clear();
 }
 
 void FakeHidPlatform::Deliver(std::uint64_t until) {

@@ -39,6 +39,9 @@ class FakeHidPlatform final : public HidPlatform {
     bool canOpen = true;
     bool attributesFail = false;
     bool present = true;  // false: unplugged
+    // false: a cancelled read goes on (a driver that does not honour
+    // cancellation), even past the closing of its handle.
+    bool cancelEndsReads = true;
     Responder respond;
     std::vector<Report> written;  // every output report it received
   };
@@ -67,6 +70,10 @@ class FakeHidPlatform final : public HidPlatform {
   int EventsCreated() const { return eventsCreated_; }
   int OpenEvents() const { return openEvents_; }
   int PendingReads() const;
+  // Reads that went on after their cancel, and the buffers taken with them.
+  int StuckReads() const { return static_cast<int>(stuckReads_.size()); }
+  // Ends every stuck read at last with `report`: into its own buffer, setting its event if that is still open.
+  void EndStuckReads(const Report& report);
   std::vector<std::uint32_t> WaitTimeouts() const { return waitTimeouts_; }
   // "open <path>", "open overlapped <path>", "attributes <path>", "close <path>",
   // "close overlapped <path>", in order.
@@ -88,7 +95,7 @@ class FakeHidPlatform final : public HidPlatform {
   void StartRead(NativeHandle readHandle, std::span<std::uint8_t> buffer) override;
   std::uint32_t WaitForSingleObject(NativeHandle event, std::uint32_t milliseconds) override;
   void ResetEvent(NativeHandle event) override;
-  void CancelRead(NativeHandle readHandle) override;
+  bool CancelRead(NativeHandle readHandle, std::vector<std::uint8_t>& buffer) override;
 
  private:
   struct File {
@@ -118,6 +125,8 @@ class FakeHidPlatform final : public HidPlatform {
   std::map<NativeHandle, Device*> preparsed_;
   std::map<NativeHandle, bool> events_;  // signalled or not
   std::vector<PendingRead> pendingReads_;
+  std::vector<PendingRead> stuckReads_;
+  std::vector<std::vector<std::uint8_t>> takenBuffers_;
   std::vector<Delivery> deliveries_;
   std::map<std::string, bool> failOverlappedOpens_;
   NativeHandle overlappedEvent_ = kNoHandle;

@@ -227,6 +227,52 @@ TEST_F(HidLink, a_failed_wait_cancels_the_read_and_the_next_search_reopens_clean
   EXPECT_EQ(link.ReplyBytes()[1], 36);
 }
 
+// A driver that does not honour the cancel: the wait for the read's end is
+// bounded, and the read's buffer, overlapped record and event are never used again.
+TEST_F(HidLink, a_read_that_goes_on_after_its_cancel_takes_the_link_down_and_is_never_reused) {
+  const struct {
+    const char* name;
+    bool waitFails;  // else the reply never comes and the wait times out
+    std::uint64_t waited;
+  } rows[] = {
+      {"time-out", false, 1000 + kCancelWaitMilliseconds},
+      {"failed wait", true, kCancelWaitMilliseconds},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    FakeHidPlatform fake;
+    auto& receiver = fake.AddReceiver(kReceiver);
+    receiver.cancelEndsReads = false;
+    ModHIDCom stuck(fake);
+    ASSERT_TRUE(stuck.FindReceiver());
+    if (row.waitFails) fake.FailNextWaits(1);
+    const std::uint64_t start = fake.Now();
+    stuck.CommandBytes[0] = 33;
+    stuck.WriteReport();
+    stuck.ReadReport();
+    EXPECT_EQ(fake.Now() - start, row.waited);
+    EXPECT_FALSE(stuck.LinkUp);
+    EXPECT_EQ(stuck.ReplyBytes(), std::vector<std::uint8_t>(5, 0));
+    EXPECT_EQ(fake.StuckReads(), 1);
+    EXPECT_EQ(fake.OpenFileHandles(), 0);
+    EXPECT_EQ(fake.OpenEvents(), 0) << "the event that the read will set at its end is still in use";
+
+    receiver.cancelEndsReads = true;
+    receiver.respond = Echo();
+    ASSERT_TRUE(stuck.FindReceiver());
+    EXPECT_EQ(fake.EventsCreated(), 2);
+    stuck.CommandBytes[0] = 34;
+    stuck.WriteReport();
+    fake.EndStuckReads(Report{0, 99, 99, 99, 99});  // at last, into its own buffer
+    stuck.ReadReport();
+    EXPECT_EQ(stuck.ReplyBytes(), (Report{0, 34, 0x50, 0x64, 0}));
+    stuck.CommandBytes[0] = 35;
+    stuck.WriteReport();
+    stuck.ReadReport();
+    EXPECT_EQ(stuck.ReplyBytes(), (Report{0, 35, 0x50, 0x64, 0}));
+  }
+}
+
 TEST_F(HidLink, an_identified_receiver_that_cannot_be_opened_for_reading_leaves_the_link_down) {
   platform.AddReceiver(kReceiver);
   platform.FailOverlappedOpens(kReceiver, true);

@@ -13,6 +13,8 @@ extern "C" {
 
 #include <set>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/hid_com.h"
@@ -73,7 +75,9 @@ class CountingPlatform final : public HidPlatform {
     return inner_.WaitForSingleObject(event, milliseconds);
   }
   void ResetEvent(NativeHandle event) override { inner_.ResetEvent(event); }
-  void CancelRead(NativeHandle readHandle) override { inner_.CancelRead(readHandle); }
+  bool CancelRead(NativeHandle readHandle, std::vector<std::uint8_t>& buffer) override {
+    return inner_.CancelRead(readHandle, buffer);
+  }
 
  private:
   static NativeHandle Track(std::set<NativeHandle>& open, NativeHandle handle) {
@@ -148,7 +152,7 @@ TEST(Win32HidLink, a_read_on_a_file_that_never_answers_times_out_and_is_cancelle
   const DWORD start = GetTickCount();
   EXPECT_EQ(platform.WaitForSingleObject(event, 1000), kWaitTimeout);
   EXPECT_GE(GetTickCount() - start, 900u);
-  platform.CancelRead(client);
+  EXPECT_TRUE(platform.CancelRead(client, buffer));
   EXPECT_EQ(buffer, std::vector<std::uint8_t>(5, 0));
 
   // After the cancel the record is free for the next read, which completes.
@@ -165,6 +169,80 @@ TEST(Win32HidLink, a_read_on_a_file_that_never_answers_times_out_and_is_cancelle
   platform.CloseHandle(client);
   platform.CloseHandle(event);
   CloseHandle(server);
+}
+
+// CancelIo ends only the calling thread's reads: a read that another thread
+// started goes on after it, as a read does under a driver that does not honour
+// the cancel. The wait for its end must not block the caller for ever.
+TEST(Win32HidLink, a_read_that_goes_on_after_its_cancel_is_given_up_after_a_bounded_wait) {
+  const std::string name = "\\\\.\\pipe\\ventiq-stuck-read-" + std::to_string(GetCurrentProcessId());
+  // Two instances: one for the read that goes on, one for the next read.
+  HANDLE servers[2];
+  for (HANDLE& server : servers) {
+    server = CreateNamedPipeA(name.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED, PIPE_TYPE_BYTE, 2, 64, 64, 0,
+                              nullptr);
+    ASSERT_NE(server, INVALID_HANDLE_VALUE);
+  }
+  win::Win32HidPlatform platform;
+  NativeHandle client = platform.OpenDevice(name, true);
+  ASSERT_NE(client, kNoHandle);
+  const NativeHandle event = platform.CreateReadEvent();
+  platform.SetReadOverlapped(event);
+
+  std::vector<std::uint8_t> buffer(5, 0);
+  const HANDLE started = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  const HANDLE mayEnd = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  // The thread that started a read must outlive the cancel: its end would end the read.
+  std::thread starter([&] {
+    platform.StartRead(client, buffer);
+    SetEvent(started);
+    WaitForSingleObject(mayEnd, INFINITE);
+  });
+  EXPECT_EQ(WaitForSingleObject(started, 5000), WAIT_OBJECT_0);
+
+  bool ended = true;
+  const HANDLE returned = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  const DWORD start = GetTickCount();
+  std::thread canceller([&] {
+    ended = platform.CancelRead(client, buffer);
+    SetEvent(returned);
+  });
+  if (WaitForSingleObject(returned, 5000) != WAIT_OBJECT_0) {
+    ADD_FAILURE() << "CancelRead still waits after 5 s";
+    // Closing the handle ends the read, and with it the wait.
+    platform.CloseHandle(std::exchange(client, kNoHandle));
+  }
+  canceller.join();
+  const DWORD waited = GetTickCount() - start;
+  EXPECT_FALSE(ended);
+  EXPECT_LT(waited, 2000u);
+  EXPECT_TRUE(buffer.empty()) << "the read's buffer was not taken";
+
+  // The platform reads again at once, with a fresh event; the old record and
+  // buffer stay with the old read.
+  platform.CloseHandle(event);
+  const NativeHandle freshEvent = platform.CreateReadEvent();
+  platform.SetReadOverlapped(freshEvent);
+  const NativeHandle second = platform.OpenDevice(name, true);
+  EXPECT_NE(second, kNoHandle);
+  if (second != kNoHandle) {
+    std::vector<std::uint8_t> fresh(5, 0);
+    platform.StartRead(second, fresh);
+    EXPECT_EQ(platform.WaitForSingleObject(freshEvent, 50), kWaitTimeout);
+    EXPECT_TRUE(platform.CancelRead(second, fresh));
+    EXPECT_EQ(fresh.size(), 5u);
+    platform.CloseHandle(second);
+  }
+
+  // Closing the handle ends the old read at last, into memory the platform kept for it.
+  if (client != kNoHandle) platform.CloseHandle(client);
+  SetEvent(mayEnd);
+  starter.join();
+  platform.CloseHandle(freshEvent);
+  CloseHandle(started);
+  CloseHandle(mayEnd);
+  CloseHandle(returned);
+  for (HANDLE server : servers) CloseHandle(server);
 }
 
 }  // namespace

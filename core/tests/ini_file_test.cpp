@@ -17,17 +17,14 @@ class ScriptedProfile final : public PrivateProfile {
   mutable std::string askedSection, askedKey, askedDefault, askedFile;
   mutable std::size_t bufferSize = 0;
 
-  std::uint32_t GetString(std::string_view section, std::string_view key, std::string_view defaultValue,
-                          std::span<char> buffer, std::string_view fileName) const override {
+  std::string GetString(std::string_view section, std::string_view key, std::string_view defaultValue,
+                        std::uint32_t size, std::string_view fileName) const override {
     askedSection = section;
     askedKey = key;
     askedDefault = defaultValue;
     askedFile = fileName;
-    bufferSize = buffer.size();
-    const std::size_t count = std::min(value.size(), buffer.size() - 1);
-    std::copy_n(value.begin(), count, buffer.begin());
-    buffer[count] = '\0';
-    return static_cast<std::uint32_t>(count);
+    bufferSize = size;
+    return value.substr(0, size - 1);
   }
   bool WriteString(std::string_view, std::string_view, std::string_view, std::string_view) const override {
     return true;

@@ -30,6 +30,31 @@ TEST(LeadingNumber, reads_the_number_at_the_start_of_a_text) {
   EXPECT_EQ(LeadingNumber(std::string(900, '9') + "x"), std::numeric_limits<double>::infinity());
 }
 
+// Beyond double's range the value decides between about zero and an infinity,
+// whatever the sign of its exponent.
+TEST(LeadingNumber, a_number_beyond_doubles_range_is_too_small_or_too_large_by_its_value) {
+  const double infinity = std::numeric_limits<double>::infinity();
+  const std::string zeros323(323, '0');
+  const std::string zeros309(309, '0');
+  const struct {
+    std::string text;
+    double value;
+  } rows[] = {
+      {"0." + zeros323 + "1", 0},          // about 1e-324, written without an exponent
+      {"-0." + zeros323 + "1", 0},
+      {"1" + zeros309 + "e-0", infinity},  // 1e309, with an exponent that does not make it small
+      {"10" + zeros309 + "e-1", infinity},
+      {"-1" + zeros309, -infinity},
+      {"0.000001e-320", 0},
+      {"0.001e312", infinity},
+      {"1e-400", 0},
+      {"1e400", infinity},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(LeadingNumber(row.text), row.value) << row.text.size() << " characters: " << row.text.substr(0, 12);
+  }
+}
+
 TEST(LeadingNumber, rounds_halves_to_the_even_neighbour) {
   const struct {
     double value;

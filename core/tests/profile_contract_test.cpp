@@ -12,6 +12,9 @@
 #include "core/private_profile.h"
 #include "core/tests/read_only_folder.h"
 #include "tests/support/temp_folder.h"
+#if defined(_WIN32)
+#include "core/win/text_win32.h"
+#endif
 
 namespace ventiq {
 namespace {
@@ -23,7 +26,11 @@ using testing::WriteBytes;
 struct Implementation {
   const char* name;
   const PrivateProfile& (*get)();
+  // A UTF-8 text as the implementation stores it in its file.
+  std::string (*stored)(std::string_view utf8);
 };
+
+std::string AsUtf8(std::string_view utf8) { return std::string(utf8); }
 
 void PrintTo(const Implementation& implementation, std::ostream* out) { *out << implementation.name; }
 
@@ -42,9 +49,10 @@ class ProfileContract : public ::testing::TestWithParam<Implementation> {
   };
   Read Get(std::string_view section, std::string_view key, std::string_view defaultValue, std::size_t size = 1000,
            const std::string* fileName = nullptr) const {
-    std::vector<char> buffer(size, 'X');
-    const std::uint32_t count = profile().GetString(section, key, defaultValue, buffer, fileName ? *fileName : file);
-    return {count, std::string(buffer.data(), count)};
+    std::string text =
+        profile().GetString(section, key, defaultValue, static_cast<std::uint32_t>(size), fileName ? *fileName : file);
+    const auto count = static_cast<std::uint32_t>(text.size());
+    return {count, std::move(text)};
   }
   bool Write(std::string_view section, std::string_view key, std::string_view value) const {
     return profile().WriteString(section, key, value, file);
@@ -146,6 +154,39 @@ TEST_P(ProfileContract, long_values_are_cut_to_the_buffer) {
   EXPECT_EQ(Get("S", "k", "", 1).count, 0u);
 }
 
+// The cut counts the platform's characters, not the bytes that UTF-8 needs for them.
+TEST_P(ProfileContract, long_values_beyond_ascii_are_cut_to_the_same_number_of_characters) {
+  const auto repeat = [](std::string_view text, int times) {
+    std::string repeated;
+    for (int i = 0; i < times; ++i) repeated += text;
+    return repeated;
+  };
+  const std::string e = "\u00E9";      // two bytes in UTF-8
+  const std::string euro = "\u20AC";   // three
+  const std::string sample = e + euro + "\u00B0";
+  if (GetParam().stored(sample).empty()) GTEST_SKIP() << "the platform's code page cannot store " << sample;
+  const struct {
+    const char* name;
+    std::string value;
+    std::size_t size;
+    std::string expected;
+  } rows[] = {
+      {"600 e-acute", repeat(e, 600), 1000, repeat(e, 600)},
+      {"1200 e-acute", repeat(e, 1200), 1000, repeat(e, 999)},
+      {"1200 euro signs", repeat(euro, 1200), 1000, repeat(euro, 999)},
+      {"ASCII then e-acute", std::string(990, 'a') + repeat(e, 20), 1000, std::string(990, 'a') + repeat(e, 9)},
+      {"a buffer of 4", repeat(sample, 3), 4, sample},
+  };
+  for (const auto& row : rows) {
+    WriteBytes(file, "[S]\r\nk=" + GetParam().stored(row.value) + "\r\n");
+    const Read read = Get("S", "k", "", row.size);
+    EXPECT_EQ(read.text, row.expected) << row.name;
+    EXPECT_EQ(read.text.size(), row.expected.size()) << row.name;
+  }
+  // A default is cut in the same way.
+  EXPECT_EQ(Get("S", "missing", repeat(e, 1200), 1000).text, repeat(e, 999));
+}
+
 TEST_P(ProfileContract, writing_into_a_missing_file_creates_it) {
   ASSERT_TRUE(Write("SENSORS LOCATION", "Tire1", "3"));
   EXPECT_EQ(NonBlankLines(ReadBytes(file)), (std::vector<std::string>{"[SENSORS LOCATION]", "Tire1=3"}));
@@ -195,11 +236,16 @@ TEST_P(ProfileContract, a_missing_folder_gives_false) {
   EXPECT_FALSE(profile().WriteString("S", "k", "v", folder.File("no such folder/Ventiq.ini")));
 }
 
-const Implementation kPortable{"Portable", &Portable};
+const Implementation kPortable{"Portable", &Portable, &AsUtf8};
 INSTANTIATE_TEST_SUITE_P(Portable, ProfileContract, ::testing::Values(kPortable),
                          [](const auto& instance) { return std::string(instance.param.name); });
 #if defined(_WIN32)
-const Implementation kPlatform{"Platform", &SystemProfile};
+// The platform's file is in the ANSI code page; empty for a text that it cannot hold.
+std::string AsAnsi(std::string_view utf8) {
+  const std::string ansi = win::ToAnsi(utf8);
+  return win::FromAnsi(ansi) == utf8 ? ansi : std::string();
+}
+const Implementation kPlatform{"Platform", &SystemProfile, &AsAnsi};
 INSTANTIATE_TEST_SUITE_P(Platform, ProfileContract, ::testing::Values(kPlatform),
                          [](const auto& instance) { return std::string(instance.param.name); });
 #endif
@@ -216,6 +262,39 @@ TEST(PortableProfile, a_write_leaves_no_temporary_file_behind) {
     names.push_back(testing::Utf8(entry.path().filename()));
   }
   EXPECT_EQ(names, std::vector<std::string>{"Ventiq.ini"});
+}
+
+// A byte order mark counts only at the very start of the file; anywhere else it
+// is text, which a rewrite must not move to the start. (The platform's own
+// profile functions under Wine do move it there.)
+TEST(PortableProfile, a_write_never_changes_what_another_key_reads) {
+  const std::string mark = "\xEF\xBB\xBF";
+  const struct {
+    const char* name;
+    std::string content;
+  } files[] = {
+      {"a mark after a blank line", "\r\n" + mark + "[MIN PRESSURE ALERT]\r\nTire1=100\r\n"},
+      {"a mark after blanks", "  \r\n" + mark + "[A]\r\nk=1\r\n[MIN PRESSURE ALERT]\r\nTire1=100\r\n"},
+      {"two marks at the start", mark + mark + "[MIN PRESSURE ALERT]\r\nTire1=100\r\n"},
+      {"a mark at the start", mark + "[MIN PRESSURE ALERT]\r\nTire1=100\r\n"},
+  };
+  const struct {
+    const char* section;
+    std::string key;
+  } keys[] = {{"MIN PRESSURE ALERT", "Tire1"}, {"A", "k"}, {"", mark + "[MIN PRESSURE ALERT]"}};
+  const PortableProfile profile;
+  for (const auto& row : files) {
+    testing::TempFolder folder;
+    const std::string file = folder.File("Ventiq.ini");
+    WriteBytes(file, row.content);
+    std::vector<std::string> before;
+    for (const auto& key : keys) before.push_back(profile.GetString(key.section, key.key, "default", 1000, file));
+    ASSERT_TRUE(profile.WriteString("UNITS OF MEASUREMENT", "Pressure", "1", file)) << row.name;
+    std::vector<std::string> after;
+    for (const auto& key : keys) after.push_back(profile.GetString(key.section, key.key, "default", 1000, file));
+    EXPECT_EQ(after, before) << row.name;
+    EXPECT_EQ(profile.GetString("UNITS OF MEASUREMENT", "Pressure", "", 1000, file), "1") << row.name;
+  }
 }
 
 }  // namespace

@@ -103,7 +103,7 @@ TEST_F(Settings, a_number_that_does_not_fit_stops_the_reader_at_its_key) {
   const struct {
     const char* section;
     const char* key;
-    const char* stored;
+    std::string stored;
   } rows[] = {
       {"MIN PRESSURE ALERT", "Tire3", "256"},
       {"MIN PRESSURE ALERT", "Tire3", "-1"},
@@ -111,6 +111,7 @@ TEST_F(Settings, a_number_that_does_not_fit_stops_the_reader_at_its_key) {
       {"SENSORS LOCATION", "Tire4", "40000"},
       {"UNITS OF MEASUREMENT", "Pressure", "3e9"},
       {"MAX PRESSURE ALERT", "Tire2", "1e999"},
+      {"MAX PRESSURE ALERT", "Tire2", "1" + std::string(309, '0') + "e-0"},  // 1e309
   };
   for (const auto& row : rows) {
     // A first and a last key around the failing one, each in its own section.
@@ -126,6 +127,13 @@ TEST_F(Settings, a_number_that_does_not_fit_stops_the_reader_at_its_key) {
     EXPECT_EQ(settings.Tire(1).SensorNumber, 4) << row.stored;  // read before the failure
     EXPECT_EQ(settings.TemperatureUnit, 0) << row.stored;      // never reached
   }
+}
+
+TEST_F(Settings, a_number_too_small_for_a_double_is_stored_as_zero) {
+  WriteBytes(file, "[MIN PRESSURE ALERT]\r\nTire1=0." + std::string(323, '0') + "1\r\n");  // about 1e-324
+  const StoredSettings settings = Read(SettingsReader::Plugin);
+  EXPECT_EQ(settings.Tire(1).MinPressure, 0);
+  EXPECT_EQ(settings.Tire(2).MinPressure, 108);
 }
 
 TEST_F(Settings, names_in_other_letter_case_are_found_and_messages_lose_control_characters) {
@@ -144,36 +152,44 @@ TEST_F(Settings, writing_into_a_missing_file_lays_out_every_key_in_order) {
   StoredSettings settings;
   for (int position = 1; position <= 5; ++position) {
     StoredTire& tire = settings.Tire(position);
+    const std::string number = std::to_string(position);
     tire.SensorNumber = static_cast<std::int16_t>(6 - position);
     tire.MinPressure = static_cast<std::uint8_t>(80 + position);
     tire.MaxPressure = static_cast<std::uint8_t>(200 + position);
     tire.MaxTemperature = static_cast<std::uint8_t>(100 + position);
-    tire.MinPressureMessage = "  low " + std::to_string(position) + "  ";
-    tire.MaxPressureMessage = "high " + std::to_string(position);
-    tire.MaxTemperatureMessage = "";
+    tire.MinPressureMessage = "  low " + number + "  ";
+    tire.MaxPressureMessage = "high " + number;
+    tire.MaxTemperatureMessage = "hot " + number;
   }
   settings.PressureUnit = 2;
   settings.TemperatureUnit = 1;
   ASSERT_TRUE(WriteSettings(file, settings));
 
-  std::vector<std::string> expected;
-  for (const SettingsKey& key : kSettingsLayout) {
-    const std::string header = "[" + std::string(key.section) + "]";
-    if (std::find(expected.begin(), expected.end(), header) == expected.end()) expected.push_back(header);
-    expected.push_back(std::string(key.key) + "=" + SettingText(settings, key));
-  }
-  EXPECT_EQ(NonBlankLines(ReadBytes(file)), expected);
-  EXPECT_EQ(SettingText(settings, kSettingsLayout[20]), "low 1");  // messages are stored trimmed
-  EXPECT_EQ(SettingText(settings, kSettingsLayout[0]), "5");
+  // Messages are stored trimmed.
+  EXPECT_EQ(NonBlankLines(ReadBytes(file)),
+            (std::vector<std::string>{
+                "[SENSORS LOCATION]",        "Tire1=5",      "Tire2=4",      "Tire3=3",      "Tire4=2",
+                "Tire5=1",                   "[MIN PRESSURE ALERT]",         "Tire1=81",     "Tire2=82",
+                "Tire3=83",                  "Tire4=84",     "Tire5=85",     "[MAX PRESSURE ALERT]",
+                "Tire1=201",                 "Tire2=202",    "Tire3=203",    "Tire4=204",    "Tire5=205",
+                "[MAX TEMPERATURE ALERT]",   "Tire1=101",    "Tire2=102",    "Tire3=103",    "Tire4=104",
+                "Tire5=105",                 "[MIN PRESSURE MESSAGE]",       "Tire1=low 1",  "Tire2=low 2",
+                "Tire3=low 3",               "Tire4=low 4",  "Tire5=low 5",  "[MAX PRESSURE MESSAGE]",
+                "Tire1=high 1",              "Tire2=high 2", "Tire3=high 3", "Tire4=high 4", "Tire5=high 5",
+                "[MAX TEMPERATURE MESSAGE]", "Tire1=hot 1",  "Tire2=hot 2",  "Tire3=hot 3",  "Tire4=hot 4",
+                "Tire5=hot 5",               "[UNITS OF MEASUREMENT]",       "Pressure=2",   "Temperature=1",
+            }));
 
   const StoredSettings back = Read(SettingsReader::Config);
   for (int position = 1; position <= 5; ++position) {
-    EXPECT_EQ(back.Tire(position).SensorNumber, settings.Tire(position).SensorNumber);
-    EXPECT_EQ(back.Tire(position).MinPressure, settings.Tire(position).MinPressure);
-    EXPECT_EQ(back.Tire(position).MaxPressure, settings.Tire(position).MaxPressure);
-    EXPECT_EQ(back.Tire(position).MaxTemperature, settings.Tire(position).MaxTemperature);
-    EXPECT_EQ(back.Tire(position).MinPressureMessage, "low " + std::to_string(position));
-    EXPECT_EQ(back.Tire(position).MaxPressureMessage, settings.Tire(position).MaxPressureMessage);
+    const std::string number = std::to_string(position);
+    EXPECT_EQ(back.Tire(position).SensorNumber, 6 - position);
+    EXPECT_EQ(back.Tire(position).MinPressure, 80 + position);
+    EXPECT_EQ(back.Tire(position).MaxPressure, 200 + position);
+    EXPECT_EQ(back.Tire(position).MaxTemperature, 100 + position);
+    EXPECT_EQ(back.Tire(position).MinPressureMessage, "low " + number);
+    EXPECT_EQ(back.Tire(position).MaxPressureMessage, "high " + number);
+    EXPECT_EQ(back.Tire(position).MaxTemperatureMessage, "hot " + number);
   }
   EXPECT_EQ(back.PressureUnit, 2);
   EXPECT_EQ(back.TemperatureUnit, 1);

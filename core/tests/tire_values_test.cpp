@@ -144,6 +144,18 @@ TEST(TireValues, decimal_texts_use_the_users_separator) {
   EXPECT_EQ(PressureText(81, kBar, "Bar"), "1" + separator + "03Bar");
 }
 
+TEST(TireValues, kilopascal_amounts_show_with_each_units_pattern) {
+  EXPECT_EQ(ShowKilopascal(28, kKilopascal, ","), "28");
+  EXPECT_EQ(ShowKilopascal(28, kBar, ","), "0,28");
+  EXPECT_EQ(ShowKilopascal(28, kPsi, ","), "4,1");  // 4.06 to one decimal
+  EXPECT_EQ(ShowKilopascal(28, 3, "."), "");
+  EXPECT_EQ(ShowKilopascal(28, -1, "."), "");
+  // The same factors as the codes: 140 is 250 kPa.
+  for (const std::int32_t unit : {kKilopascal, kBar, kPsi}) {
+    EXPECT_EQ(ShowKilopascal(250, unit, "."), ShowPressure(140, unit, ".")) << unit;
+  }
+}
+
 #if !defined(_WIN32)
 TEST(TireValues, decimal_separator_is_a_setting_off_windows) {
   EXPECT_EQ(UserDecimalSeparator(), ".");

@@ -33,7 +33,7 @@ NativeHandle AsNative(HANDLE handle) {
 
 }  // namespace
 
-Win32HidPlatform::Win32HidPlatform() {
+Win32HidPlatform::Win32HidPlatform() : overlapped_(std::make_unique<OVERLAPPED>()) {
   // One security record for every open and for the event: no descriptor, inheritable.
   security_.nLength = sizeof(SECURITY_ATTRIBUTES);
   security_.lpSecurityDescriptor = nullptr;
@@ -41,8 +41,8 @@ Win32HidPlatform::Win32HidPlatform() {
 }
 
 Win32HidPlatform::~Win32HidPlatform() {
-  // The overlapped record goes with this object: nothing may complete into it later.
-  if (pendingRead_ != kNoHandle) CancelRead(pendingRead_);
+  // The overlapped record goes with this object unless a read may still complete into it.
+  if (pendingRead_ != kNoHandle && !EndCancelledRead(pendingRead_)) GiveUpRead();
 }
 
 NativeHandle Win32HidPlatform::GetPresentHidInterfaces() {
@@ -118,15 +118,15 @@ void Win32HidPlatform::WriteReport(NativeHandle device, std::span<const std::uin
 }
 
 void Win32HidPlatform::SetReadOverlapped(NativeHandle event) {
-  overlapped_ = OVERLAPPED{};
-  overlapped_.Offset = 0;
-  overlapped_.OffsetHigh = 0;
-  overlapped_.hEvent = AsHandle(event);
+  *overlapped_ = OVERLAPPED{};
+  overlapped_->Offset = 0;
+  overlapped_->OffsetHigh = 0;
+  overlapped_->hEvent = AsHandle(event);
 }
 
 void Win32HidPlatform::StartRead(NativeHandle readHandle, std::span<std::uint8_t> buffer) {
   DWORD read = 0;
-  if (ReadFile(AsHandle(readHandle), buffer.data(), static_cast<DWORD>(buffer.size()), &read, &overlapped_) ||
+  if (ReadFile(AsHandle(readHandle), buffer.data(), static_cast<DWORD>(buffer.size()), &read, overlapped_.get()) ||
       GetLastError() == ERROR_IO_PENDING) {
     pendingRead_ = readHandle;
   }
@@ -140,15 +140,32 @@ std::uint32_t Win32HidPlatform::WaitForSingleObject(NativeHandle event, std::uin
 
 void Win32HidPlatform::ResetEvent(NativeHandle event) { ::ResetEvent(AsHandle(event)); }
 
-void Win32HidPlatform::CancelRead(NativeHandle readHandle) {
+bool Win32HidPlatform::CancelRead(NativeHandle readHandle, std::vector<std::uint8_t>& buffer) {
+  if (EndCancelledRead(readHandle)) return true;
+  // The read may still write into its buffer: it is never freed.
+  static_cast<void>(std::make_unique<std::vector<std::uint8_t>>(std::move(buffer)).release());
+  buffer.clear();
+  GiveUpRead();
+  return false;
+}
+
+bool Win32HidPlatform::EndCancelledRead(NativeHandle readHandle) {
   CancelIo(AsHandle(readHandle));
-  if (pendingRead_ == readHandle) {
-    // The cancelled read ends with ERROR_OPERATION_ABORTED; until then the
-    // buffer and this record belong to it.
-    DWORD transferred = 0;
-    GetOverlappedResult(AsHandle(readHandle), &overlapped_, &transferred, TRUE);
-    pendingRead_ = kNoHandle;
-  }
+  if (pendingRead_ != readHandle) return true;
+  // The cancelled read ends with ERROR_OPERATION_ABORTED and sets the record's
+  // event; until then the buffer and this record belong to it.
+  if (::WaitForSingleObject(overlapped_->hEvent, kCancelWaitMilliseconds) != WAIT_OBJECT_0) return false;
+  DWORD transferred = 0;
+  GetOverlappedResult(AsHandle(readHandle), overlapped_.get(), &transferred, FALSE);
+  pendingRead_ = kNoHandle;
+  return true;
+}
+
+void Win32HidPlatform::GiveUpRead() {
+  // The read may still complete into the record: it is never freed.
+  static_cast<void>(overlapped_.release());
+  overlapped_ = std::make_unique<OVERLAPPED>();
+  pendingRead_ = kNoHandle;
 }
 
 }  // namespace ventiq::win

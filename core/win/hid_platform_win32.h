@@ -2,13 +2,16 @@
 
 #include <windows.h>
 
+#include <memory>
+
 #include "core/hid_platform.h"
 
 namespace ventiq::win {
 
 // The receiver link's calls into hid.dll, setupapi.dll and kernel32. One object
 // serves one link: it holds the link's read overlapped record, which must stay
-// where it is while a read is in flight.
+// where it is while a read is in flight, and for good after a read that went on
+// past its cancel.
 class Win32HidPlatform final : public HidPlatform {
  public:
   Win32HidPlatform();
@@ -31,12 +34,17 @@ class Win32HidPlatform final : public HidPlatform {
   void StartRead(NativeHandle readHandle, std::span<std::uint8_t> buffer) override;
   std::uint32_t WaitForSingleObject(NativeHandle event, std::uint32_t milliseconds) override;
   void ResetEvent(NativeHandle event) override;
-  void CancelRead(NativeHandle readHandle) override;
+  bool CancelRead(NativeHandle readHandle, std::vector<std::uint8_t>& buffer) override;
 
  private:
+  // CancelIo, then the bounded wait for the read's end; whether it ended.
+  bool EndCancelledRead(NativeHandle readHandle);
+  // Leaves the overlapped record to a read that goes on and takes a new one.
+  void GiveUpRead();
+
   GUID hidGuid_{};
   SECURITY_ATTRIBUTES security_{};
-  OVERLAPPED overlapped_{};
+  std::unique_ptr<OVERLAPPED> overlapped_;
   NativeHandle pendingRead_ = kNoHandle;  // the handle whose read may still be in flight
 };
 

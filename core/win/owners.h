@@ -56,14 +56,14 @@ inline void CloseRegistryKey(HKEY key) { RegCloseKey(key); }
 inline void CloseKernelHandle(HANDLE handle) { CloseHandle(handle); }
 inline void ReleaseLibrary(HMODULE module) { FreeLibrary(module); }
 inline void FreeBstr(BSTR text) { SysFreeString(text); }
-
 template <typename GdiObject>
 void DeleteGdiObject(GdiObject object) {
   DeleteObject(object);
 }
+inline void DeleteMemoryDc(HDC dc) { DeleteDC(dc); }
+inline void DestroyOwnWindow(HWND window) { DestroyWindow(window); }
 inline void DestroyIconHandle(HICON icon) { DestroyIcon(icon); }
 inline void DestroyImageListHandle(HIMAGELIST list) { ImageList_Destroy(list); }
-inline void DeleteMemoryDc(HDC dc) { DeleteDC(dc); }
 
 using UniqueHkey = Unique<HKEY, &CloseRegistryKey>;
 using UniqueHandle = Unique<HANDLE, &CloseKernelHandle>;
@@ -75,27 +75,15 @@ using UniquePen = Unique<HPEN, &DeleteGdiObject<HPEN>>;
 using UniqueBitmap = Unique<HBITMAP, &DeleteGdiObject<HBITMAP>>;
 using UniqueIcon = Unique<HICON, &DestroyIconHandle>;
 using UniqueImageList = Unique<HIMAGELIST, &DestroyImageListHandle>;
-// A memory device context from CreateCompatibleDC.
 using UniqueMemoryDc = Unique<HDC, &DeleteMemoryDc>;
+using UniqueWindow = Unique<HWND, &DestroyOwnWindow>;
 
-// A GDI object selected into a device context for one scope; the previous one
-// goes back in at its end, before the object itself may be deleted.
-class SelectedObject {
- public:
-  SelectedObject(HDC dc, HGDIOBJ object) : dc_(dc), previous_(SelectObject(dc, object)) {}
-  ~SelectedObject() { SelectObject(dc_, previous_); }
-  SelectedObject(const SelectedObject&) = delete;
-  SelectedObject& operator=(const SelectedObject&) = delete;
-
- private:
-  HDC dc_;
-  HGDIOBJ previous_;
-};
-
-// The device context of a window's client area or of the screen, from GetDC.
+// A window's device context, released to the window it came from.
 class WindowDc {
  public:
-  explicit WindowDc(HWND window) : window_(window), dc_(GetDC(window)) {}
+  // The client area's context, or the whole window's with its frame; no window gives the screen's.
+  explicit WindowDc(HWND window, bool wholeWindow = false)
+      : window_(window), dc_(wholeWindow ? GetWindowDC(window) : GetDC(window)) {}
   ~WindowDc() {
     if (dc_) ReleaseDC(window_, dc_);
   }
@@ -108,6 +96,19 @@ class WindowDc {
   HDC dc_;
 };
 
+// An object selected into a device context, taken out again at the end of the scope.
+class Selection {
+ public:
+  Selection(HDC dc, HGDIOBJ object) : dc_(dc), previous_(SelectObject(dc, object)) {}
+  ~Selection() { SelectObject(dc_, previous_); }
+  Selection(const Selection&) = delete;
+  Selection& operator=(const Selection&) = delete;
+
+ private:
+  HDC dc_;
+  HGDIOBJ previous_;
+};
+
 // A BSTR holding `text`; nullopt gives the null BSTR, which automation reads as "".
 inline UniqueBstr MakeBstr(std::optional<std::wstring_view> text) {
   if (!text) return UniqueBstr();
@@ -116,13 +117,28 @@ inline UniqueBstr MakeBstr(std::optional<std::wstring_view> text) {
 
 // A BSTR holding a UTF-8 text; the null BSTR when memory runs out.
 inline UniqueBstr Utf8Bstr(std::string_view utf8) {
-  // The front end asks for short texts many times a second: convert them on the stack.
+  // The front end asks for short texts many times a second: they convert on
+  // the stack, and those of one- and two-byte characters (the labels' digits,
+  // unit texts and degree signs) without a conversion call.
   wchar_t small[128];
   if (utf8.size() > std::size(small)) return MakeBstr(Widen(utf8));
-  const int length = utf8.empty() ? 0
-                                  : MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
-                                                        small, static_cast<int>(std::size(small)));
-  return UniqueBstr(SysAllocStringLen(small, static_cast<UINT>(length)));
+  UINT length = 0;
+  for (std::size_t i = 0; i < utf8.size(); ++length) {
+    const auto lead = static_cast<unsigned char>(utf8[i]);
+    if (lead < 0x80) {
+      small[length] = lead;
+      i += 1;
+    } else if (lead >= 0xC2 && lead < 0xE0 && i + 1 < utf8.size() &&
+               (static_cast<unsigned char>(utf8[i + 1]) & 0xC0) == 0x80) {
+      small[length] = static_cast<wchar_t>(((lead & 0x1F) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3F));
+      i += 2;
+    } else {
+      length = static_cast<UINT>(MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), small,
+                                                     static_cast<int>(std::size(small))));
+      break;
+    }
+  }
+  return UniqueBstr(SysAllocStringLen(small, length));
 }
 
 inline std::wstring_view BstrText(BSTR text) {

@@ -5,8 +5,10 @@
 #include <ole2.h>
 #include <oleauto.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -61,31 +63,53 @@ class SilentHost final : public IDispatch, public IClassFactory {
   HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
 };
 
-ventiq::bench::Figures InvokeCost(IDispatch* extension, const wchar_t* method, std::vector<std::wstring> arguments) {
-  LPOLESTR name = const_cast<LPOLESTR>(method);
-  DISPID id = 0;
-  if (FAILED(extension->GetIDsOfNames(IID_NULL, &name, 1, LOCALE_USER_DEFAULT, &id))) std::abort();
-  std::vector<UniqueBstr> texts;
-  for (const std::wstring& argument : arguments) {
-    texts.push_back(ventiq::win::MakeBstr(argument));
+// One query as a front end with cached dispatch identifiers makes it: the
+// identifier looked up once, every argument by reference, the result freed.
+class PreparedCall {
+ public:
+  PreparedCall(IDispatch* extension, const wchar_t* method, const std::vector<std::wstring>& arguments)
+      : extension_(extension) {
+    LPOLESTR name = const_cast<LPOLESTR>(method);
+    if (FAILED(extension->GetIDsOfNames(IID_NULL, &name, 1, LOCALE_USER_DEFAULT, &id_))) std::abort();
+    for (const std::wstring& argument : arguments) texts_.push_back(ventiq::win::MakeBstr(argument));
+    for (auto& text : texts_) slots_.push_back(text.Get());
+    // Last argument first.
+    variants_.resize(slots_.size());
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+      VARIANTARG& variant = variants_[slots_.size() - 1 - i];
+      VariantInit(&variant);
+      V_VT(&variant) = VT_BSTR | VT_BYREF;
+      V_BSTRREF(&variant) = &slots_[i];
+    }
+    parameters_ = DISPPARAMS{variants_.data(), nullptr, static_cast<UINT>(variants_.size()), 0};
   }
-  std::vector<BSTR> slots;
-  for (auto& text : texts) slots.push_back(text.Get());
-  // The front end passes every argument by reference, last argument first.
-  std::vector<VARIANTARG> variants(slots.size());
-  for (std::size_t i = 0; i < slots.size(); ++i) {
-    VariantInit(&variants[slots.size() - 1 - i]);
-    V_VT(&variants[slots.size() - 1 - i]) = VT_BSTR | VT_BYREF;
-    V_BSTRREF(&variants[slots.size() - 1 - i]) = &slots[i];
-  }
-  DISPPARAMS parameters{variants.data(), nullptr, static_cast<UINT>(variants.size()), 0};
-  return ventiq::bench::NanosecondsPerCall([&] {
+  PreparedCall(const PreparedCall&) = delete;
+  PreparedCall& operator=(const PreparedCall&) = delete;
+
+  void operator()() {
     UniqueVariant result;
-    if (FAILED(extension->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &parameters, result.Put(),
-                                 nullptr, nullptr))) {
+    if (FAILED(extension_->Invoke(id_, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD | DISPATCH_PROPERTYGET,
+                                  &parameters_, result.Put(), nullptr, nullptr))) {
       std::abort();
     }
-  });
+  }
+
+ private:
+  IDispatch* extension_;
+  DISPID id_ = DISPID_UNKNOWN;
+  std::vector<UniqueBstr> texts_;
+  std::vector<BSTR> slots_;
+  std::vector<VARIANTARG> variants_;
+  DISPPARAMS parameters_{};
+};
+
+void PrintRatios(const std::vector<double>& ratios) {
+  std::printf("%-52s", "  x the empty method, round by round:");
+  for (const double ratio : ratios) std::printf(" %.2f", ratio);
+  std::printf("\n");
+  const ventiq::bench::Figures spread = ventiq::bench::Spread(ratios);
+  std::printf("%-52s %10.2f x  (%.2f .. %.2f)\n", "  x the empty method, median of the rounds", spread.median,
+              spread.min, spread.max);
 }
 
 }  // namespace
@@ -124,9 +148,11 @@ int main() {
       return 1;
     }
 
-    std::printf("Queries through IDispatch::Invoke, arguments by reference (median of 5 rounds, then the lowest and highest)\n");
-    const ventiq::bench::Figures empty = InvokeCost(extension.Get(), L"IndicatorClick", {L"tms_alert_fl"});
-    ventiq::bench::Print("IndicatorClick (does nothing)", empty);
+    // The empty method and every query take turns within each round, so that a
+    // busy machine slows them alike and the ratio of each round holds.
+    constexpr int kInterleavedRounds = 15;
+    constexpr auto kSlice = std::chrono::milliseconds(20);
+    PreparedCall empty(extension.Get(), L"IndicatorClick", {L"tms_alert_fl"});
     const struct {
       const char* what;
       const wchar_t* method;
@@ -137,11 +163,39 @@ int main() {
         {"ReturnIndicatorEx \"tms_alert\"", L"ReturnIndicatorEx", {L"tms_alert"}},
         {"ReturnSlider \"tms_battery_rr\"", L"ReturnSlider", {L"tms_battery_rr"}},
     };
+    std::vector<std::unique_ptr<PreparedCall>> calls;
     for (const auto& query : queries) {
-      const ventiq::bench::Figures cost = InvokeCost(extension.Get(), query.method, query.arguments);
-      ventiq::bench::Print(query.what, cost);
-      std::printf("%-52s %10.2f x the empty method (medians)\n", "", cost.median / empty.median);
+      calls.push_back(std::make_unique<PreparedCall>(extension.Get(), query.method, query.arguments));
     }
+    // What a text result costs the caller and the plug-in whatever the plug-in
+    // does: its BSTR made and freed.
+    const auto textResult = [] { UniqueBstr text(SysAllocStringLen(L"--- KPa", 7)); };
+    std::vector<double> textResultCosts;
+    std::vector<double> emptyCosts;
+    std::vector<std::vector<double>> costs(calls.size());
+    std::vector<std::vector<double>> ratios(calls.size());
+    for (int round = 0; round < kInterleavedRounds; ++round) {
+      const double emptyCost = ventiq::bench::NanosecondsPerCallOnce(empty, kSlice);
+      emptyCosts.push_back(emptyCost);
+      textResultCosts.push_back(ventiq::bench::NanosecondsPerCallOnce(textResult, kSlice));
+      for (std::size_t i = 0; i < calls.size(); ++i) {
+        const double cost = ventiq::bench::NanosecondsPerCallOnce(*calls[i], kSlice);
+        costs[i].push_back(cost);
+        ratios[i].push_back(cost / emptyCost);
+      }
+    }
+
+    std::printf(
+        "Queries through IDispatch::Invoke with cached dispatch identifiers, arguments by reference\n"
+        "(%d rounds in which the empty method and every query take turns; median, then the lowest and highest)\n",
+        kInterleavedRounds);
+    ventiq::bench::Print("IndicatorClick (does nothing)", ventiq::bench::Spread(emptyCosts));
+    ventiq::bench::Print("a text result's BSTR, made and freed, alone", ventiq::bench::Spread(textResultCosts));
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+      ventiq::bench::Print(queries[i].what, ventiq::bench::Spread(costs[i]));
+      PrintRatios(ratios[i]);
+    }
+    calls.clear();
 
     extension.Reset();
     factory.Reset();

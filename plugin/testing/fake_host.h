@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,24 +22,38 @@ class FakeHost final : public Host {
     std::string screen = "main.skin";
     // Runs inside each call, as a front end that pumps messages would.
     std::function<void()> duringCall;
+    // Calls, as recorded, that fail.
+    std::set<std::string> failing;
+    // A host object went while one of its calls was still running.
+    bool destroyedDuringCall = false;
   };
 
   explicit FakeHost(std::shared_ptr<Record> record) : record_(std::move(record)) {}
+  ~FakeHost() override {
+    if (calls_ > 0) record_->destroyedDuringCall = true;
+  }
+  FakeHost(const FakeHost&) = delete;
+  FakeHost& operator=(const FakeHost&) = delete;
 
   std::string GetInfo(std::string_view what) override {
-    record_->calls.push_back("GetInfo " + std::string(what));
-    if (record_->duringCall) record_->duringCall();
+    Call("GetInfo " + std::string(what));
     if (what == kSkinFolderInfo) return record_->skinFolder;
     if (what == kScreenInfo) return record_->screen;
     return {};
   }
-  void Execute(std::string_view command) override {
-    record_->calls.push_back("Execute " + std::string(command));
-    if (record_->duringCall) record_->duringCall();
-  }
+  void Execute(std::string_view command) override { Call("Execute " + std::string(command)); }
 
  private:
+  void Call(const std::string& call) {
+    record_->calls.push_back(call);
+    ++calls_;
+    if (record_->duringCall) record_->duringCall();
+    --calls_;
+    if (record_->failing.count(call) != 0) throw HostCallFailed("the front end failed " + call, 0x80004005L);
+  }
+
   std::shared_ptr<Record> record_;
+  int calls_ = 0;
 };
 
 class FakeTimer final : public PollTimer {

@@ -146,17 +146,63 @@ TEST_F(PluginTest, the_alert_picture_follows_the_flags) {
   }
 }
 
-TEST_F(PluginTest, each_tire_alert_indicator_follows_its_own_latch) {
+// Every sensor reads differently, so each element shows whose reading it got.
+TEST_F(PluginTest, each_position_shows_its_own_sensors_reading_under_its_own_suffix) {
   StartUpQuietly();
-  for (int sensor = 1; sensor <= 5; ++sensor) Reading(sensor, 140, 65);
-  Reading(4, 100, 65);  // rear left
+  Reading(1, 140, 65, 100);
+  Reading(2, 120, 70, 50);
+  Reading(3, 110, 75, 25);
+  Reading(4, 150, 80, 10);
+  Reading(5, 130, 85, 1);
   tms.PollCycle();
-  for (const TireSuffix& tire : kTireSuffixes) {
-    EXPECT_EQ(extension.ReturnIndicatorEx("TMS_ALERT_" + std::string(tire.suffix)),
-              tire.position == 4 ? "True" : "False")
-        << tire.suffix;
+  const struct {
+    const char* suffix;
+    const char* pressure;
+    const char* temperature;
+    std::int32_t battery;
+  } elements[] = {
+      {"fl", "250KPa", "25\u00B0C", 65536},  // front left: sensor 1
+      {"fr", "200KPa", "30\u00B0C", 32768},  // front right: sensor 2
+      {"rr", "175KPa", "35\u00B0C", 16384},  // rear right: sensor 3
+      {"rl", "275KPa", "40\u00B0C", 6553},   // rear left: sensor 4
+      {"st", "225KPa", "45\u00B0C", 655},    // spare: sensor 5
+  };
+  for (const auto& element : elements) {
+    const std::string suffix = element.suffix;
+    EXPECT_EQ(extension.ReturnLabel("tms_pressure_" + suffix, ""), element.pressure) << suffix;
+    EXPECT_EQ(extension.ReturnLabel("tms_temperature_" + suffix, ""), element.temperature) << suffix;
+    EXPECT_EQ(extension.ReturnSlider("tms_battery_" + suffix), element.battery) << suffix;
   }
 }
+
+struct AlertRow {
+  const char* name;
+  int sensor;  // out of its limits; the others within
+  const char* indicator;
+};
+
+void PrintTo(const AlertRow& row, std::ostream* out) { *out << row.name; }
+
+class AlertIndicator : public PluginTest, public ::testing::WithParamInterface<AlertRow> {};
+
+TEST_P(AlertIndicator, only_the_tire_out_of_its_limits_shows_its_alert) {
+  StartUpQuietly();
+  for (int sensor = 1; sensor <= 5; ++sensor) Reading(sensor, sensor == GetParam().sensor ? 100 : 140, 65);
+  tms.PollCycle();
+  std::vector<std::string> alerting;
+  for (const char* name : {"tms_alert_fl", "tms_alert_fr", "tms_alert_rr", "tms_alert_rl", "tms_alert_st"}) {
+    if (extension.ReturnIndicatorEx(name) == "True") alerting.push_back(name);
+  }
+  EXPECT_EQ(alerting, std::vector<std::string>{GetParam().indicator});
+}
+
+INSTANTIATE_TEST_SUITE_P(Positions, AlertIndicator,
+                         ::testing::Values(AlertRow{"front_left", 1, "tms_alert_fl"},
+                                           AlertRow{"front_right", 2, "tms_alert_fr"},
+                                           AlertRow{"rear_right", 3, "tms_alert_rr"},
+                                           AlertRow{"rear_left", 4, "tms_alert_rl"},
+                                           AlertRow{"spare", 5, "tms_alert_st"}),
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 }  // namespace
 }  // namespace ventiq

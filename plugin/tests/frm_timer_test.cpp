@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 
 namespace ventiq {
 namespace {
@@ -68,6 +69,25 @@ TEST(FrmTimer, a_tick_may_destroy_its_own_form) {
   PumpUntil([] { return false; }, 200);  // ten intervals
   EXPECT_EQ(ticks, 1);
   EXPECT_EQ(FindForm(), nullptr);
+}
+
+TEST(FrmTimer, a_post_from_another_thread_runs_on_the_forms_thread_when_its_message_loop_runs) {
+  int posted = 0;
+  DWORD ranOn = 0;
+  FrmTimer form([] {}, [&] {
+    ++posted;
+    ranOn = GetCurrentThreadId();
+  });
+  EXPECT_FALSE(form.Post());  // no form before the timer is first enabled
+  form.Enable(10000);
+  bool accepted = false;
+  std::thread other([&] { accepted = form.Post(); });
+  other.join();
+  EXPECT_TRUE(accepted);
+  EXPECT_EQ(posted, 0);
+  PumpUntil([&] { return posted > 0; });
+  EXPECT_EQ(posted, 1);
+  EXPECT_EQ(ranOn, GetCurrentThreadId());
 }
 
 TEST(FrmTimer, a_failing_tick_does_not_escape_into_the_message_loop) {

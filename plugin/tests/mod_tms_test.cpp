@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "core/errors.h"
 #include "plugin/tests/plugin_fixture.h"
 
@@ -35,14 +37,40 @@ TEST_F(PluginTest, start_up_without_a_settings_file_takes_the_plugins_defaults) 
   EXPECT_TRUE(receiver.written.empty());  // nothing is polled during start-up
 }
 
-TEST_F(PluginTest, start_up_resets_the_readings_and_latches) {
+TEST_F(PluginTest, start_up_resets_every_reading_and_latch_and_leaves_the_plug_in_wide_flags) {
   StartUpQuietly();
-  Reading(1, 80, 60);
+  for (int sensor = 1; sensor <= 5; ++sensor) Reading(sensor, 100, 60, 90);  // every tire low
   tms.PollCycle();
-  ASSERT_TRUE(tms.Tire(1).AlertRaised);
+  std::string silent = "tms_silent";
+  ASSERT_EQ(extension.ProcessCommand(silent), 2);
+  ASSERT_TRUE(tms.PressureAlert);
+
   StartUp();
-  EXPECT_EQ(tms.Tire(1).RawPressure, 255);
-  EXPECT_FALSE(tms.Tire(1).AlertRaised);
+  for (int position = 1; position <= 5; ++position) {
+    const TireRecord& tire = tms.Tire(position);
+    EXPECT_EQ(tire.RawPressure, 255) << position;
+    EXPECT_EQ(tire.RawTemperature, 255) << position;
+    EXPECT_EQ(tire.BatteryLevel, 0) << position;
+    EXPECT_FALSE(tire.AlertRaised) << position;
+  }
+  EXPECT_TRUE(tms.SilentMode);
+  EXPECT_TRUE(tms.PressureAlert);  // until the next cycle
+  EXPECT_FALSE(tms.TemperatureAlert);
+}
+
+TEST_F(PluginTest, a_restart_with_an_unknown_unit_index_keeps_the_unit_texts_it_had) {
+  WriteSettings("[UNITS OF MEASUREMENT]\r\nPressure=1\r\nTemperature=1\r\n");
+  StartUpQuietly();
+  WriteSettings("[UNITS OF MEASUREMENT]\r\nPressure=3\r\nTemperature=2\r\n");
+  StartUpQuietly();
+  EXPECT_EQ(tms.PressureUnitText, "Bar");
+  EXPECT_EQ(tms.TemperatureUnitText, "\u00B0F");
+  EXPECT_EQ(extension.ReturnLabel("tms_pressure_fl", ""), "--- Bar");
+  EXPECT_EQ(extension.ReturnLabel("tms_temperature_fl", ""), "--\u00B0F");
+  Reading(1, 140, 65);
+  tms.PollCycle();
+  EXPECT_EQ(extension.ReturnLabel("tms_pressure_fl", ""), "");  // a reading in no unit
+  EXPECT_EQ(extension.ReturnLabel("tms_temperature_fl", ""), "");
 }
 
 TEST_F(PluginTest, unit_indices_choose_the_unit_texts) {
@@ -149,43 +177,74 @@ TEST_F(PluginTest, one_event_from_end_to_end) {
   EXPECT_EQ(HostCalls(), (Calls{"GetInfo DWSCREEN", std::string("Execute SAY;") + kLowMessage}));
 }
 
-TEST_F(PluginTest, each_limit_is_strict_and_the_first_row_that_applies_decides) {
+// One reading of tire 1 against the default limits 108, 160 and 120.
+struct LimitRow {
+  const char* name;
+  std::uint8_t pressure;
+  std::uint8_t temperature;
+  const char* spoken;  // nullptr: no alert
+  bool pressureAlert;
+  bool temperatureAlert;
+};
+
+void PrintTo(const LimitRow& row, std::ostream* out) { *out << row.name; }
+
+class LimitScenario : public PluginTest, public ::testing::WithParamInterface<LimitRow> {};
+
+TEST_P(LimitScenario, each_limit_is_strict_and_the_first_row_that_applies_decides) {
   WriteSettings(
       "[MIN PRESSURE MESSAGE]\r\nTire1=low\r\n[MAX PRESSURE MESSAGE]\r\nTire1=high\r\n"
       "[MAX TEMPERATURE MESSAGE]\r\nTire1=hot\r\n");
+  const LimitRow& row = GetParam();
+  StartUpQuietly();
+  Reading(1, row.pressure, row.temperature);
+  tms.PollCycle();
+  EXPECT_EQ(tms.PressureAlert, row.pressureAlert);
+  EXPECT_EQ(tms.TemperatureAlert, row.temperatureAlert);
+  EXPECT_EQ(tms.Tire(1).AlertRaised, row.spoken != nullptr);
+  const Calls expected =
+      row.spoken ? Calls{"GetInfo DWSCREEN", "Execute TMS", std::string("Execute SAY;") + row.spoken} : Calls{};
+  EXPECT_EQ(HostCalls(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Readings, LimitScenario,
+    ::testing::Values(LimitRow{"equal_to_the_lower_pressure_and_the_temperature_limit", 108, 120, nullptr, false, false},
+                      LimitRow{"equal_to_the_upper_pressure_limit", 160, 60, nullptr, false, false},
+                      LimitRow{"one_below_the_lower_pressure_limit", 107, 60, "low", true, false},
+                      LimitRow{"one_above_the_upper_pressure_limit", 161, 60, "high", true, false},
+                      LimitRow{"one_above_the_temperature_limit", 140, 121, "hot", false, true},
+                      LimitRow{"low_pressure_and_hot_gives_the_pressure_alert_only", 100, 200, "low", true, false},
+                      LimitRow{"high_pressure_and_hot_gives_the_pressure_alert_only", 170, 200, "high", true, false},
+                      LimitRow{"no_pressure_reading_still_judges_the_temperature", 255, 200, "hot", false, true},
+                      LimitRow{"no_reading_at_all", 255, 255, nullptr, false, false},
+                      LimitRow{"zero_kpa", 40, 255, "low", true, false}),
+    [](const auto& instance) { return std::string(instance.param.name); });
+
+TEST_F(PluginTest, several_new_alerts_in_one_cycle_are_announced_in_position_order_each_with_its_own_message) {
   const struct {
-    std::uint8_t pressure;
-    std::uint8_t temperature;
-    const char* spoken;  // nullptr: no alert
-    bool pressureAlert;
-    bool temperatureAlert;
-  } rows[] = {
-      {108, 120, nullptr, false, false},  // equal to the lower pressure and the temperature limit
-      {160, 60, nullptr, false, false},   // equal to the upper pressure limit
-      {107, 60, "low", true, false},
-      {161, 60, "high", true, false},
-      {140, 121, "hot", false, true},
-      {100, 200, "low", true, false},  // pressure and temperature out at once: pressure only
-      {170, 200, "high", true, false},
-      {255, 200, "hot", false, true},  // no pressure reading: temperature still judged
-      {255, 255, nullptr, false, false},
-      {40, 255, "low", true, false},
-  };
-  for (const auto& row : rows) {
-    StartUpQuietly();
-    Reading(1, row.pressure, row.temperature);
-    tms.PollCycle();
-    const std::string label = std::to_string(row.pressure) + "/" + std::to_string(row.temperature);
-    EXPECT_EQ(tms.PressureAlert, row.pressureAlert) << label;
-    EXPECT_EQ(tms.TemperatureAlert, row.temperatureAlert) << label;
-    EXPECT_EQ(tms.Tire(1).AlertRaised, row.spoken != nullptr) << label;
-    if (row.spoken) {
-      EXPECT_EQ(HostCalls(), (Calls{"GetInfo DWSCREEN", "Execute TMS", std::string("Execute SAY;") + row.spoken}))
-          << label;
-    } else {
-      EXPECT_TRUE(HostCalls().empty()) << label;
+    const char* section;
+    const char* word;
+  } messages[] = {{"MIN PRESSURE MESSAGE", "low"}, {"MAX PRESSURE MESSAGE", "high"}, {"MAX TEMPERATURE MESSAGE", "hot"}};
+  std::string settings;
+  for (const auto& message : messages) {
+    settings += std::string("[") + message.section + "]\r\n";
+    for (int position = 1; position <= 5; ++position) {
+      settings += "Tire" + std::to_string(position) + "=" + message.word + " " + std::to_string(position) + "\r\n";
     }
   }
+  WriteSettings(settings);
+  StartUpQuietly();
+  Reading(1, 100, 60);  // low
+  Reading(2, 170, 60);  // high
+  Reading(3, 140, 130);  // hot
+  Reading(4, 140, 60);  // within its limits
+  Reading(5, 90, 60);  // low
+  tms.PollCycle();
+  EXPECT_EQ(HostCalls(), (Calls{"GetInfo DWSCREEN", "Execute TMS", "Execute SAY;low 1",   //
+                                "GetInfo DWSCREEN", "Execute TMS", "Execute SAY;high 2",  //
+                                "GetInfo DWSCREEN", "Execute TMS", "Execute SAY;hot 3",   //
+                                "GetInfo DWSCREEN", "Execute TMS", "Execute SAY;low 5"}));
 }
 
 TEST_F(PluginTest, one_tire_in_pressure_alert_and_another_too_hot_set_both_flags) {
@@ -224,21 +283,32 @@ TEST_F(PluginTest, silent_mode_keeps_new_alerts_quiet_until_it_is_switched_off) 
   EXPECT_TRUE(tms.Tire(1).AlertRaised);
 }
 
-TEST_F(PluginTest, the_warning_screen_is_recognised_only_in_its_own_letter_case) {
-  const struct {
-    const char* screen;
-    bool switched;
-  } rows[] = {{"tms.skin", false}, {"TMS.skin", true}, {"Tms.Skin", true}, {"", true}, {"main.skin", true}};
-  for (const auto& row : rows) {
-    StartUpQuietly();
-    host->screen = row.screen;
-    Reading(1, 100, 60);
-    tms.PollCycle();
-    const Calls expected = row.switched ? Calls{"GetInfo DWSCREEN", "Execute TMS"} : Calls{"GetInfo DWSCREEN"};
-    EXPECT_EQ(HostCalls(), expected) << '"' << row.screen << '"';
-    EXPECT_TRUE(tms.Tire(1).AlertRaised);  // an empty message still raises the latch
-  }
+struct ScreenRow {
+  const char* name;
+  const char* screen;
+  bool switched;
+};
+
+void PrintTo(const ScreenRow& row, std::ostream* out) { *out << row.name; }
+
+class ScreenScenario : public PluginTest, public ::testing::WithParamInterface<ScreenRow> {};
+
+TEST_P(ScreenScenario, the_warning_screen_is_recognised_only_in_its_own_letter_case) {
+  StartUpQuietly();
+  host->screen = GetParam().screen;
+  Reading(1, 100, 60);
+  tms.PollCycle();
+  EXPECT_EQ(HostCalls(), GetParam().switched ? (Calls{"GetInfo DWSCREEN", "Execute TMS"}) : Calls{"GetInfo DWSCREEN"});
+  EXPECT_TRUE(tms.Tire(1).AlertRaised);  // an empty message still raises the latch
 }
+
+INSTANTIATE_TEST_SUITE_P(Screens, ScreenScenario,
+                         ::testing::Values(ScreenRow{"the_warning_screen", "tms.skin", false},
+                                           ScreenRow{"its_name_in_other_capitals", "TMS.skin", true},
+                                           ScreenRow{"its_name_in_mixed_capitals", "Tms.Skin", true},
+                                           ScreenRow{"no_name", "", true},
+                                           ScreenRow{"another_screen", "main.skin", true}),
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_F(PluginTest, a_reply_below_zero_kpa_ends_the_polling_and_keeps_the_table) {
   StartUpQuietly();
@@ -353,6 +423,29 @@ TEST_F(PluginTest, shut_down_closes_the_link_and_the_next_cycle_opens_it_again) 
   EXPECT_TRUE(tms.Link.LinkUp);
 }
 
+TEST_F(PluginTest, releasing_the_resources_closes_the_link_with_its_event_and_the_host_and_keeps_the_rest) {
+  StartUpQuietly();
+  std::string silent = "tms_silent";
+  ASSERT_EQ(extension.ProcessCommand(silent), 2);
+  Reading(1, 100, 60);
+  tms.PollCycle();
+  ASSERT_TRUE(tms.Link.LinkUp);
+
+  tms.ReleaseResources();
+  EXPECT_FALSE(tms.Link.LinkUp);
+  EXPECT_EQ(platform.OpenFileHandles(), 0);
+  EXPECT_EQ(platform.OpenEvents(), 0);
+  EXPECT_EQ(tms.DashwellHost, nullptr);
+  EXPECT_TRUE(tms.SilentMode);
+  EXPECT_TRUE(tms.PressureAlert);
+  EXPECT_EQ(tms.Tire(1).RawPressure, 100);
+
+  StartUpQuietly();  // the thread's next object
+  tms.PollCycle();
+  EXPECT_TRUE(tms.Link.LinkUp);
+  EXPECT_EQ(tms.Tire(1).RawPressure, 100);
+}
+
 TEST_F(PluginTest, without_a_receiver_each_cycle_searches_once_and_marks_no_reading) {
   receiver.present = false;
   platform.AddDevice("mouse", 0x046D, 0xC077);
@@ -365,6 +458,56 @@ TEST_F(PluginTest, without_a_receiver_each_cycle_searches_once_and_marks_no_read
                                       "attributes mouse", "close mouse"}));
   EXPECT_EQ(tms.Tire(1).RawPressure, 255);
   EXPECT_FALSE(tms.PressureAlert);
+}
+
+// A front end that creates a second object while the plug-in calls it: the
+// second start-up replaces the host object, and the one being called must
+// outlive its call.
+TEST_F(PluginTest, a_start_up_inside_a_cycles_host_call_keeps_the_called_host_until_the_call_returns) {
+  StartUpQuietly();
+  Reading(1, 100, 60);
+  bool restarted = false;
+  host->duringCall = [&] {
+    if (host->calls.back() != "Execute TMS" || std::exchange(restarted, true)) return;
+    tms.StartUp();
+  };
+  tms.PollCycle();
+  EXPECT_FALSE(host->destroyedDuringCall);
+  EXPECT_EQ(HostCalls(), (Calls{"GetInfo DWSCREEN", "Execute TMS", "GetInfo DWSKIN"}));
+}
+
+TEST_F(PluginTest, a_start_up_inside_the_start_ups_own_host_call_keeps_the_called_host_until_the_call_returns) {
+  bool restarted = false;
+  host->duringCall = [&] {
+    if (std::exchange(restarted, true)) return;
+    tms.StartUp();
+  };
+  StartUp();
+  EXPECT_FALSE(host->destroyedDuringCall);
+  EXPECT_EQ(HostCalls(), (Calls{"GetInfo DWSKIN", "GetInfo DWSKIN"}));
+  EXPECT_EQ(tms.SkinPath, "C:\\Dashwell\\Skins\\Night\\");
+}
+
+TEST_F(PluginTest, start_up_fails_when_the_host_fails_to_tell_its_skin_folder) {
+  host->failing = {"GetInfo DWSKIN"};
+  EXPECT_THROW(StartUp(), HostCallFailed);
+  EXPECT_TRUE(timer.intervals.empty());
+  EXPECT_EQ(HostCalls(), Calls{"GetInfo DWSKIN"});
+}
+
+// Inside a cycle the host's results are not examined: a failed screen query
+// reads as no screen, and a failed command does not stop the next.
+TEST_F(PluginTest, failing_host_calls_in_a_cycle_neither_stop_it_nor_the_next_announcements) {
+  WriteSettings("[MIN PRESSURE MESSAGE]\r\nTire1=low 1\r\nTire2=low 2\r\n");
+  StartUpQuietly();
+  host->failing = {"GetInfo DWSCREEN", "Execute TMS", "Execute SAY;low 1"};
+  Reading(1, 100, 60);
+  Reading(2, 100, 60);
+  tms.PollCycle();
+  EXPECT_EQ(HostCalls(), (Calls{"GetInfo DWSCREEN", "Execute TMS", "Execute SAY;low 1",  //
+                                "GetInfo DWSCREEN", "Execute TMS", "Execute SAY;low 2"}));
+  EXPECT_TRUE(tms.Tire(1).AlertRaised);
+  EXPECT_TRUE(tms.Tire(2).AlertRaised);
 }
 
 }  // namespace

@@ -16,13 +16,13 @@ class DispatchHost final : public Host {
 
   std::string GetInfo(std::string_view what) override {
     UniqueVariant result;
-    if (FAILED(Call(L"GetInfo", getInfo_, what, result.Put()))) return {};
+    Call(L"GetInfo", getInfo_, what, result.Put());
     if (V_VT(&result.Get()) == VT_BSTR) return FromBstr(V_BSTR(&result.Get()));
-    // Read as text, whatever the host answered with.
+    // Read as text, whatever the host answered with, as long as it has a text.
     UniqueVariant text;
-    if (FAILED(VariantChangeType(text.Put(), const_cast<VARIANT*>(&result.Get()), VARIANT_ALPHABOOL, VT_BSTR))) {
-      return {};
-    }
+    const HRESULT converted =
+        VariantChangeType(text.Put(), const_cast<VARIANT*>(&result.Get()), VARIANT_ALPHABOOL, VT_BSTR);
+    if (FAILED(converted)) throw HostCallFailed({}, converted);
     return FromBstr(V_BSTR(&text.Get()));
   }
 
@@ -33,13 +33,14 @@ class DispatchHost final : public Host {
 
  private:
   // One text argument by value. The dispatch identifier is looked up once.
-  HRESULT Call(const wchar_t* name, DISPID& id, std::string_view argument, VARIANT* result) {
+  // Throws HostCallFailed with the host's error and description.
+  void Call(const wchar_t* name, DISPID& id, std::string_view argument, VARIANT* result) {
     if (id == DISPID_UNKNOWN) {
       LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
       const HRESULT looked = host_->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
       if (FAILED(looked)) {
         id = DISPID_UNKNOWN;
-        return looked;
+        throw HostCallFailed({}, looked);
       }
     }
     const UniqueBstr text = Utf8Bstr(argument);
@@ -50,13 +51,18 @@ class DispatchHost final : public Host {
     DISPPARAMS parameters{arguments, nullptr, 1, 0};
     EXCEPINFO exception{};
     UINT badArgument = 0;
-    const HRESULT invoked = host_->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD | DISPATCH_PROPERTYGET,
-                                          &parameters, result, &exception, &badArgument);
-    // The host's own error texts are not needed, only freed.
+    HRESULT invoked = host_->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD | DISPATCH_PROPERTYGET,
+                                    &parameters, result, &exception, &badArgument);
+    std::string description;
+    if (invoked == DISP_E_EXCEPTION) {
+      if (exception.pfnDeferredFillIn != nullptr) exception.pfnDeferredFillIn(&exception);
+      if (FAILED(exception.scode)) invoked = exception.scode;
+      description = FromBstr(exception.bstrDescription);
+    }
     SysFreeString(exception.bstrSource);
     SysFreeString(exception.bstrDescription);
     SysFreeString(exception.bstrHelpFile);
-    return invoked;
+    if (FAILED(invoked)) throw HostCallFailed(description, invoked);
   }
 
   ComPtr<IDispatch> host_;

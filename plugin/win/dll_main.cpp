@@ -8,18 +8,19 @@
 #include <atomic>
 #include <string>
 
+#include "core/win/own_module_win32.h"
 #include "core/win/owners.h"
 #include "plugin/win/Ventiq_h.h"
 #include "plugin/win/extension_object.h"
-#include "plugin/win/plugin_module.h"
 #include "plugin/win/plugin_thread.h"
 
 namespace ventiq::win {
 namespace {
 
-constinit HMODULE g_module = nullptr;
-constinit std::atomic<long> g_objects{0};
+// Server locks; the class factory's references count as locks too.
 constinit std::atomic<long> g_locks{0};
+
+void LockServer(bool lock) { lock ? ++g_locks : --g_locks; }
 
 constexpr wchar_t kProgId[] = L"Ventiq.DWExtension";
 constexpr wchar_t kThreadingModel[] = L"Apartment";
@@ -54,7 +55,7 @@ bool SetClassesValue(const std::wstring& key, const wchar_t* name, const std::ws
 void DeleteClassesTree(const std::wstring& key) { RegDeleteTreeW(HKEY_CLASSES_ROOT, key.c_str()); }
 
 HRESULT Register() {
-  const std::wstring path = ModuleFileName();
+  const std::wstring path = OwnModuleFileName();
   const std::wstring classId = GuidText(CLSID_DWExtension);
   const bool written = SetClassesValue(ClassKey(), nullptr, kProgId) &&
                        SetClassesValue(ClassKey() + L"\\InprocServer32", nullptr, path) &&
@@ -70,10 +71,23 @@ HRESULT Register() {
   return S_OK;
 }
 
+// The registry view of the other build: the 32-bit and the 64-bit build each
+// register their class in their own view. (A 32-bit Windows has one view and
+// ignores the flag.)
+constexpr REGSAM kOtherView = sizeof(void*) == 8 ? KEY_WOW64_32KEY : KEY_WOW64_64KEY;
+
+bool ClassRegisteredInOtherView() {
+  UniqueHkey opened;
+  return RegOpenKeyExW(HKEY_CLASSES_ROOT, ClassKey().c_str(), 0, KEY_READ | kOtherView, opened.Put()) ==
+         ERROR_SUCCESS;
+}
+
 void Unregister() {
   UnRegisterTypeLib(LIBID_Ventiq, 1, 0, kTypeLibraryLocale, kSystem);
   DeleteClassesTree(ClassKey());
-  DeleteClassesTree(kProgId);
+  // The programmatic identifier is one key for both builds: it stays while the
+  // other build's class is registered.
+  if (!ClassRegisteredInOtherView()) DeleteClassesTree(kProgId);
 }
 
 // The one class factory; it lives as long as the DLL.
@@ -114,32 +128,16 @@ constinit ClassFactory g_factory;
 
 }  // namespace
 
-HMODULE PluginModule() { return g_module; }
-
-std::wstring ModuleFileName() {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length = GetModuleFileNameW(g_module, path.data(), static_cast<DWORD>(path.size()));
-    if (length < path.size()) {
-      path.resize(length);
-      return path;
-    }
-    path.resize(path.size() * 2);
-  }
-}
-
-void ObjectCreated() { ++g_objects; }
-void ObjectDestroyed() { --g_objects; }
-void LockServer(bool lock) { lock ? ++g_locks : --g_locks; }
-bool CanUnload() { return g_objects.load() == 0 && g_locks.load() == 0 && !PluginThread::AnyAlive(); }
+// An object keeps its thread's resources, and with them the DLL, until its
+// termination has run on that thread.
+bool CanUnload() { return g_locks.load() == 0 && !PluginThread::AnyRunning(); }
 
 }  // namespace ventiq::win
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
-  if (reason == DLL_PROCESS_ATTACH) {
-    ventiq::win::g_module = instance;
-    DisableThreadLibraryCalls(instance);
-  }
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
+  if (reason == DLL_PROCESS_ATTACH) DisableThreadLibraryCalls(instance);
+  // Unloaded while the process goes on: the threads' records go with the DLL.
+  if (reason == DLL_PROCESS_DETACH && reserved == nullptr) ventiq::win::PluginThread::FreeAll();
   return TRUE;
 }
 

@@ -1,5 +1,7 @@
 #include "plugin/win/frm_timer.h"
 
+#include "core/win/own_module_win32.h"
+
 #include <system_error>
 #include <utility>
 
@@ -7,17 +9,22 @@ namespace ventiq::win {
 namespace {
 
 constexpr UINT_PTR kTmrEvents = 1;
+constexpr UINT kPosted = WM_APP + 1;
 
-HINSTANCE ThisModule() {
-  HMODULE module = nullptr;
-  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                     reinterpret_cast<LPCWSTR>(&ThisModule), &module);
-  return module;
+// Nothing may escape into the front end's message loop.
+void RunGuarded(const std::function<void()>& handler) {
+  if (!handler) return;
+  try {
+    const std::function<void()> copy = handler;
+    copy();
+  } catch (...) {
+  }
 }
 
 }  // namespace
 
-FrmTimer::FrmTimer(std::function<void()> tmrEventsTimer) : tmrEventsTimer_(std::move(tmrEventsTimer)) {}
+FrmTimer::FrmTimer(std::function<void()> tmrEventsTimer, std::function<void()> posted)
+    : tmrEventsTimer_(std::move(tmrEventsTimer)), posted_(std::move(posted)) {}
 
 FrmTimer::~FrmTimer() { Unload(); }
 
@@ -27,7 +34,7 @@ void FrmTimer::Unload() {
   // Messages still queued for the window go with it.
   DestroyWindow(std::exchange(window_, nullptr));
   // Fails while another thread still has its form; the last one takes the class along.
-  UnregisterClassW(kFrmTimerClass, ThisModule());
+  UnregisterClassW(kFrmTimerClass, OwnModule());
 }
 
 void FrmTimer::Enable(std::uint32_t intervalMilliseconds) {
@@ -35,12 +42,12 @@ void FrmTimer::Enable(std::uint32_t intervalMilliseconds) {
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
     windowClass.lpfnWndProc = &FrmTimer::WindowProcedure;
-    windowClass.hInstance = ThisModule();
+    windowClass.hInstance = OwnModule();
     windowClass.lpszClassName = kFrmTimerClass;
     if (RegisterClassExW(&windowClass) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
       throw std::system_error(static_cast<int>(GetLastError()), std::system_category(), "RegisterClassExW");
     }
-    window_ = CreateWindowExW(0, kFrmTimerClass, L"FrmTimer", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, ThisModule(),
+    window_ = CreateWindowExW(0, kFrmTimerClass, L"FrmTimer", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, OwnModule(),
                               nullptr);
     if (window_ == nullptr) {
       throw std::system_error(static_cast<int>(GetLastError()), std::system_category(), "CreateWindowExW");
@@ -52,18 +59,15 @@ void FrmTimer::Enable(std::uint32_t intervalMilliseconds) {
   }
 }
 
+bool FrmTimer::Post() { return window_ != nullptr && PostMessageW(window_, kPosted, 0, 0) != FALSE; }
+
 LRESULT CALLBACK FrmTimer::WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_TIMER && wParam == kTmrEvents) {
-    auto* form = reinterpret_cast<FrmTimer*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    // The tick may end with this form destroyed (the last object went during
-    // the cycle): nothing of it is touched afterwards.
-    if (form != nullptr) {
-      try {
-        const std::function<void()> tick = form->tmrEventsTimer_;
-        tick();
-      } catch (...) {
-        // Nothing may escape into the front end's message loop.
-      }
+  if ((message == WM_TIMER && wParam == kTmrEvents) || message == kPosted) {
+    // The handler may end with this form destroyed (the last object went
+    // meanwhile), so it runs from a copy and nothing of the form is touched
+    // afterwards.
+    if (auto* form = reinterpret_cast<FrmTimer*>(GetWindowLongPtrW(window, GWLP_USERDATA))) {
+      RunGuarded(message == kPosted ? form->posted_ : form->tmrEventsTimer_);
     }
     return 0;
   }

@@ -17,7 +17,8 @@ inline constexpr wchar_t kFrmTimerClass[] = L"VentiqFrmTimer";
 // when the timer is first enabled and goes with this object.
 class FrmTimer final : public PollTimer {
  public:
-  explicit FrmTimer(std::function<void()> tmrEventsTimer);
+  // `tmrEventsTimer` runs at every tick; `posted` once for every Post.
+  explicit FrmTimer(std::function<void()> tmrEventsTimer, std::function<void()> posted = nullptr);
   ~FrmTimer() override;
   FrmTimer(const FrmTimer&) = delete;
   FrmTimer& operator=(const FrmTimer&) = delete;
@@ -26,12 +27,16 @@ class FrmTimer final : public PollTimer {
   void Enable(std::uint32_t intervalMilliseconds) override;
   // Stops the timer and destroys the window; enabling again makes a new one.
   void Unload();
+  // From any thread: the form's own thread runs `posted` when its message loop
+  // next runs. False when there is no form.
+  bool Post();
   HWND Window() const { return window_; }
 
  private:
   static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
   std::function<void()> tmrEventsTimer_;
+  std::function<void()> posted_;
   HWND window_ = nullptr;
 };
 

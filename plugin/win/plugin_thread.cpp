@@ -4,22 +4,27 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "core/module_path.h"
-#include "plugin/win/dispatch_host.h"
+#include "core/win/own_module_win32.h"
 #include "plugin/win/Ventiq_h.h"
-#include "plugin/win/plugin_module.h"
+#include "plugin/win/dispatch_host.h"
 
 namespace ventiq::win {
 namespace {
 
 // A plain pointer: a thread_local with a destructor would pin the DLL in
 // memory and run after its storage is gone on threads that outlive it.
-thread_local PluginThread* t_current = nullptr;
-constinit std::atomic<long> g_alive{0};
+thread_local PluginThread* t_record = nullptr;
+// Threads that hold resources.
+constinit std::atomic<long> g_running{0};
+// Every thread's record, for the DLL's unloading.
+constinit SRWLOCK g_recordsLock = SRWLOCK_INIT;
+constinit PluginThread* g_records = nullptr;
 
 ComPtr<ITypeInfo> LoadExtensionTypeInfo() {
-  const std::wstring path = ModuleFileName();
+  const std::wstring path = OwnModuleFileName();
   ComPtr<ITypeLib> library;
   ComPtr<ITypeInfo> info;
   if (FAILED(LoadTypeLibEx(path.c_str(), REGKIND_NONE, library.Put())) ||
@@ -32,29 +37,66 @@ ComPtr<ITypeInfo> LoadExtensionTypeInfo() {
 }  // namespace
 
 PluginThread::PluginThread()
-    : timer_([this] { TimerTick(); }),
-      tms_(hid_, timer_, &CreateDispatchHost, SettingsFilePath()),
-      typeInfo_(LoadExtensionTypeInfo()) {}
+    : thread_(GetCurrentThreadId()),
+      timer_([this] { TimerTick(); }, [this] { Terminated(); }),
+      tms_(hid_, timer_, &CreateDispatchHost, SettingsFilePath()) {}
 
-PluginThread::~PluginThread() {
-  // No tick may arrive while the rest goes: releasing the host object can pump messages.
-  timer_.Unload();
-}
+PluginThread::~PluginThread() = default;
 
 PluginThread& PluginThread::Acquire() {
-  if (t_current == nullptr) {
-    t_current = std::make_unique<PluginThread>().release();
-    ++g_alive;
+  if (t_record == nullptr) {
+    auto record = std::make_unique<PluginThread>();
+    AcquireSRWLockExclusive(&g_recordsLock);
+    record->next_ = g_records;
+    g_records = record.get();
+    ReleaseSRWLockExclusive(&g_recordsLock);
+    t_record = record.release();
   }
-  return *t_current;
+  return *t_record;
 }
 
-PluginThread* PluginThread::Current() { return t_current; }
+bool PluginThread::AnyRunning() { return g_running.load() != 0; }
 
-bool PluginThread::AnyAlive() { return g_alive.load() != 0; }
+void PluginThread::FreeAll() {
+  AcquireSRWLockExclusive(&g_recordsLock);
+  PluginThread* records = std::exchange(g_records, nullptr);
+  ReleaseSRWLockExclusive(&g_recordsLock);
+  while (records != nullptr) {
+    std::unique_ptr<PluginThread> record(records);
+    records = record->next_;
+    // Its window and host object belong to its thread: they cannot go from here.
+    if (record->running_) static_cast<void>(record.release());
+  }
+}
+
+void PluginThread::ObjectStarting() {
+  if (!running_) {
+    if (!typeInfo_) typeInfo_ = LoadExtensionTypeInfo();
+    running_ = true;
+    ++g_running;
+  }
+  ++objects_;
+}
+
+void PluginThread::ObjectNotStarted() {
+  --objects_;
+  ReleaseIfUnused();
+}
 
 void PluginThread::ObjectDestroyed() {
+  if (GetCurrentThreadId() == thread_) {
+    Terminated();
+    return;
+  }
+  // The record's thread may be in the middle of a cycle: the form's queue
+  // hands the termination to it. Without a form its thread has ended, and the
+  // resources stay, and with them the DLL.
+  timer_.Post();
+}
+
+void PluginThread::Terminated() {
   --objects_;
+  // Class termination: the plug-in's shut-down.
   tms_.ShutDown();
   ReleaseIfUnused();
 }
@@ -70,11 +112,23 @@ void PluginThread::TimerTick() {
 }
 
 void PluginThread::ReleaseIfUnused() {
-  if (objects_ > 0 || tms_.CycleRunning()) return;
-  // The timer stops and the hidden form goes first (see the destructor), so no
-  // tick can arrive into a plug-in that the front end has let go of.
-  std::unique_ptr<PluginThread> state(std::exchange(t_current, nullptr));
-  --g_alive;
+  // A release further up the stack looks again when its host call returns.
+  if (releasing_) return;
+  releasing_ = true;
+  while (running_ && objects_ == 0 && !tms_.CycleRunning()) {
+    // No tick may arrive while the rest goes.
+    timer_.Unload();
+    // Releasing the host object may run the front end's message loop, and an
+    // object may come, and go, meanwhile: the loop looks again.
+    tms_.ReleaseResources();
+    if (objects_ == 0 && !tms_.CycleRunning() && timer_.Window() == nullptr && !tms_.DashwellHost) {
+      typeInfo_.Reset();
+      running_ = false;
+      // Last: from here on the DLL may be unloaded.
+      --g_running;
+    }
+  }
+  releasing_ = false;
 }
 
 }  // namespace ventiq::win

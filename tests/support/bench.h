@@ -24,23 +24,29 @@ inline Figures Spread(std::vector<double> rounds) {
   return {rounds.front(), rounds[rounds.size() / 2], rounds.back()};
 }
 
-// Runs `operation` in batches of `batch` calls until about 100 ms have passed,
-// once per round, and gives the cost of one call in nanoseconds. Figures are
-// for reading, never for asserting.
+// Runs `operation` in batches of `batch` calls until `duration` has passed and
+// gives the cost of one call in nanoseconds: one round.
+template <typename Operation>
+double NanosecondsPerCallOnce(Operation&& operation, std::chrono::milliseconds duration, long batch = 1000) {
+  using Clock = std::chrono::steady_clock;
+  long calls = 0;
+  const auto start = Clock::now();
+  auto elapsed = Clock::duration::zero();
+  do {
+    for (long i = 0; i < batch; ++i) operation();
+    calls += batch;
+    elapsed = Clock::now() - start;
+  } while (elapsed < duration);
+  return std::chrono::duration<double, std::nano>(elapsed).count() / static_cast<double>(calls);
+}
+
+// Rounds of about 100 ms each, and the cost of one call in nanoseconds. Figures
+// are for reading, never for asserting.
 template <typename Operation>
 Figures NanosecondsPerCall(Operation&& operation, long batch = 1000) {
-  using Clock = std::chrono::steady_clock;
   std::vector<double> rounds;
   for (int round = 0; round < kRounds; ++round) {
-    long calls = 0;
-    const auto start = Clock::now();
-    auto elapsed = Clock::duration::zero();
-    do {
-      for (long i = 0; i < batch; ++i) operation();
-      calls += batch;
-      elapsed = Clock::now() - start;
-    } while (elapsed < std::chrono::milliseconds(100));
-    rounds.push_back(std::chrono::duration<double, std::nano>(elapsed).count() / static_cast<double>(calls));
+    rounds.push_back(NanosecondsPerCallOnce(operation, std::chrono::milliseconds(100), batch));
   }
   return Spread(std::move(rounds));
 }

@@ -134,7 +134,7 @@ std::vector<std::uint32_t> CaptureScreen(const RECT& area) {
   UniqueMemoryDc memory(CreateCompatibleDC(screen.Get()));
   if (!bitmap || !memory || !bits) return {};
   {
-    const win::SelectedObject selected(memory.Get(), bitmap.Get());
+    const win::Selection selected(memory.Get(), bitmap.Get());
     BitBlt(memory.Get(), 0, 0, width, height, screen.Get(), area.left, area.top, SRCCOPY);
     GdiFlush();
   }

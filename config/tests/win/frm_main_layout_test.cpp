@@ -78,7 +78,7 @@ std::vector<HWND> Children(HWND parent) {
 // The size that a text takes in a control's font.
 SIZE TextSize(HWND control, const std::wstring& text, UINT format, LONG width = 0) {
   const win::WindowDc dc(control);
-  const win::SelectedObject font(dc.Get(), reinterpret_cast<HGDIOBJ>(SendMessageW(control, WM_GETFONT, 0, 0)));
+  const win::Selection font(dc.Get(), reinterpret_cast<HGDIOBJ>(SendMessageW(control, WM_GETFONT, 0, 0)));
   RECT area{0, 0, width, 0};
   DrawTextW(dc.Get(), text.c_str(), static_cast<int>(text.size()), &area, format | DT_CALCRECT);
   return {area.right, area.bottom};

@@ -114,6 +114,29 @@ bool KeyExists(const std::wstring& key) { return static_cast<bool>(OpenClassesKe
 
 bool KeyExistsInOtherView(const std::wstring& key) { return static_cast<bool>(OpenClassesKey(key, kOtherView)); }
 
+bool SetTextInOtherView(const std::wstring& key, const std::wstring& text) {
+  UniqueHkey created;
+  if (RegCreateKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE | kOtherView,
+                      nullptr, created.Put(), nullptr) != ERROR_SUCCESS) {
+    return false;
+  }
+  return RegSetValueExW(created.Get(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                        static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+}
+
+bool DeleteKeyInOtherView(const std::wstring& key) {
+  UniqueHkey parent;
+  const std::wstring::size_type slash = key.rfind(L'\\');
+  const std::wstring parentName = slash == std::wstring::npos ? L"" : key.substr(0, slash);
+  const std::wstring name = slash == std::wstring::npos ? key : key.substr(slash + 1);
+  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, parentName.c_str(), 0, KEY_READ | KEY_WRITE | kOtherView, parent.Put()) !=
+      ERROR_SUCCESS) {
+    return false;
+  }
+  const LSTATUS status = RegDeleteTreeW(parent.Get(), name.c_str());
+  return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND;
+}
+
 std::optional<std::wstring> TextValue(const std::wstring& key, const wchar_t* valueName) {
   const UniqueHkey opened = OpenClassesKey(key);
   if (!opened) return std::nullopt;
@@ -155,10 +178,13 @@ TestHost::TestHost(const std::wstring& dll) : module_(LoadLibraryW(dll.c_str()))
   setInfo_ = Export<SetTestHostInfoFn>(module_.Get(), kSetTestHostInfo);
   objectsCreated_ = Export<TestHostObjectsCreatedFn>(module_.Get(), kTestHostObjectsCreated);
   liveObjects_ = Export<TestHostLiveObjectsFn>(module_.Get(), kTestHostLiveObjects);
+  setGetInfo_ = Export<SetTestHostGetInfoFn>(module_.Get(), kSetTestHostGetInfo);
+  setReleaseHook_ = Export<SetTestHostReleaseHookFn>(module_.Get(), kSetTestHostReleaseHook);
 }
 
 bool TestHost::Loaded() const {
-  return module_ && reset_ && callCount_ && call_ && setInfo_ && objectsCreated_ && liveObjects_;
+  return module_ && reset_ && callCount_ && call_ && setInfo_ && objectsCreated_ && liveObjects_ && setGetInfo_ &&
+         setReleaseHook_;
 }
 
 void TestHost::Reset() const { reset_(); }
@@ -178,6 +204,10 @@ void TestHost::SetInfo(const wchar_t* name, const wchar_t* answer) const { setIn
 int TestHost::ObjectsCreated() const { return objectsCreated_(); }
 
 int TestHost::LiveObjects() const { return liveObjects_(); }
+
+void TestHost::SetGetInfo(TestHostGetInfo how) const { setGetInfo_(how); }
+
+void TestHost::SetReleaseHook(TestHostReleaseHook hook) const { setReleaseHook_(hook); }
 
 HRESULT CreateExtension(ComPtr<IDispatch>& extension) {
   CLSID clsid;

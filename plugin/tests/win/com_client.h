@@ -69,6 +69,10 @@ bool KeyExists(const std::wstring& key);
 // Whether the key exists in the view of the other bitness, where a class of
 // this bitness must not appear.
 bool KeyExistsInOtherView(const std::wstring& key);
+// Writes a key's default text in the other bitness's view, as the other build's
+// registration would; and deletes a key there with everything under it.
+bool SetTextInOtherView(const std::wstring& key, const std::wstring& text);
+bool DeleteKeyInOtherView(const std::wstring& key);
 std::optional<std::wstring> TextValue(const std::wstring& key, const wchar_t* valueName = nullptr);
 
 std::wstring Upper(std::wstring_view text);
@@ -85,6 +89,8 @@ class TestHost {
   void SetInfo(const wchar_t* name, const wchar_t* answer) const;
   int ObjectsCreated() const;
   int LiveObjects() const;
+  void SetGetInfo(TestHostGetInfo how) const;
+  void SetReleaseHook(TestHostReleaseHook hook) const;
 
  private:
   UniqueModule module_;
@@ -94,6 +100,8 @@ class TestHost {
   SetTestHostInfoFn setInfo_ = nullptr;
   TestHostObjectsCreatedFn objectsCreated_ = nullptr;
   TestHostLiveObjectsFn liveObjects_ = nullptr;
+  SetTestHostGetInfoFn setGetInfo_ = nullptr;
+  SetTestHostReleaseHookFn setReleaseHook_ = nullptr;
 };
 
 // Creates the extension as a front end does: by programmatic identifier, asking

@@ -10,110 +10,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
-#include "plugin/tests/win/com_client.h"
-#include "tests/support/temp_folder.h"
+#include "plugin/tests/win/com_fixture.h"
 
 namespace ventiq::wintest {
 namespace {
-
-// The plug-in as installed: a copy in a folder of its own, so that the settings
-// file beside it is the test's, registered there with regsvr32; and the test
-// host registered as the front end's object. Unregisters both when it goes.
-class Installation {
- public:
-  Installation()
-      : dll_(folder_.Path().wstring() + L"\\Ventiq.dll"), hostDll_(BuildFile(TEST_HOST_DLL_FILE)), host_(hostDll_) {
-    if (!host_.Loaded()) {
-      problem_ = "the test host could not be loaded with its entry points";
-      return;
-    }
-    if (!RegisterHost()) {
-      problem_ = "regsvr32 could not register the test host";
-      return;
-    }
-    if (!CopyFileW(BuildFile(VENTIQ_DLL_FILE).c_str(), dll_.c_str(), TRUE)) {
-      problem_ = "the plug-in could not be copied";
-      return;
-    }
-    if (RunRegsvr32(dll_, false) != 0u) {
-      problem_ = "regsvr32 could not register the plug-in";
-      return;
-    }
-    pluginRegistered_ = true;
-  }
-  ~Installation() {
-    if (pluginRegistered_) RunRegsvr32(dll_, true);
-    UnregisterHost();
-  }
-  Installation(const Installation&) = delete;
-  Installation& operator=(const Installation&) = delete;
-
-  const std::string& Problem() const { return problem_; }
-  const std::wstring& Dll() const { return dll_; }
-  const TestHost& Host() const { return host_; }
-  std::filesystem::path SettingsFile() const { return folder_.Path() / "Ventiq.ini"; }
-
-  bool RegisterHost() {
-    hostRegistered_ = RunRegsvr32(hostDll_, false) == 0u;
-    return hostRegistered_;
-  }
-  bool UnregisterHost() {
-    if (!hostRegistered_) return true;
-    hostRegistered_ = RunRegsvr32(hostDll_, true) != 0u;
-    return !hostRegistered_;
-  }
-
- private:
-  testing::TempFolder folder_;
-  std::wstring dll_;
-  std::wstring hostDll_;
-  TestHost host_;
-  bool hostRegistered_ = false;
-  bool pluginRegistered_ = false;
-  std::string problem_;
-};
-
-class ExtensionTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { installation.emplace(); }
-  static void TearDownTestSuite() { installation.reset(); }
-
-  void SetUp() override {
-    ASSERT_EQ(installation->Problem(), "");
-    ASSERT_EQ(apartment.Result(), S_OK);
-    Host().Reset();
-    ASSERT_TRUE(RemoveSettings());
-  }
-  // A front end frees the libraries it no longer uses; so every test starts
-  // with the plug-in freshly loaded, when it can be unloaded at all.
-  void TearDown() override { CoFreeUnusedLibrariesEx(0, 0); }
-
-  static const TestHost& Host() { return installation->Host(); }
-  static void WriteSettings(std::string_view content) {
-    testing::WriteBytes(testing::Utf8(installation->SettingsFile()), content);
-  }
-  static bool RemoveSettings() {
-    std::error_code ignored;
-    std::filesystem::remove(installation->SettingsFile(), ignored);
-    return !std::filesystem::exists(installation->SettingsFile());
-  }
-
-  // The plug-in's own answer whether it can be unloaded; nullopt when it is not loaded.
-  static std::optional<HRESULT> CanUnloadNow() {
-    const HMODULE module = GetModuleHandleW(installation->Dll().c_str());
-    if (!module) return std::nullopt;
-    const auto canUnloadNow =
-        reinterpret_cast<HRESULT(WINAPI*)()>(reinterpret_cast<void (*)()>(GetProcAddress(module, "DllCanUnloadNow")));
-    if (!canUnloadNow) return std::nullopt;
-    return canUnloadNow();
-  }
-  static bool PluginLoaded() { return GetModuleHandleW(installation->Dll().c_str()) != nullptr; }
-
-  static inline std::optional<Installation> installation;
-  Apartment apartment;
-};
 
 const wchar_t* const kTires[] = {L"fl", L"fr", L"rr", L"rl", L"st"};
 
@@ -130,6 +33,9 @@ std::vector<std::wstring> LetterCases(std::wstring_view name) {
   }
   return {std::wstring(name), upper, mixed};
 }
+
+int hostReleases = 0;
+void WINAPI CountHostRelease() { ++hostReleases; }
 
 // The stand-in must itself behave as a front end's object does, or the tests
 // that rest on it prove nothing.
@@ -208,9 +114,36 @@ TEST_F(ExtensionTest, the_stand_in_host_takes_its_text_by_value_or_by_reference_
 
   EXPECT_EQ(Host().Calls(), (std::vector<std::wstring>{L"GetInfo DWSCREEN", L"GetInfo DWSCREEN", L"GetInfo DWSCREEN",
                                                        L"GetInfo DWOTHER", L"Execute DWSCREEN"}));
+
+  // The ways GetInfo can be made to fail.
+  Host().SetGetInfo(kGetInfoFailsWithDescription);
+  EXCEPINFO exception{};
+  DISPPARAMS one{&byValue, nullptr, 1, 0};
+  UniqueVariant failed;
+  EXPECT_EQ(host->Invoke(getInfo, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &one, failed.Put(), &exception,
+                         nullptr),
+            DISP_E_EXCEPTION);
+  EXPECT_EQ(exception.scode, kGetInfoFailure);
+  EXPECT_EQ(std::wstring(BstrText(exception.bstrDescription)), kGetInfoFailureText);
+  SysFreeString(exception.bstrSource);
+  SysFreeString(exception.bstrDescription);
+  SysFreeString(exception.bstrHelpFile);
+  Host().SetGetInfo(kGetInfoFailsWithoutDescription);
+  EXPECT_EQ(invoke(getInfo, &byValue, 1, failed.Put(), nullptr), E_FAIL);
+  Host().SetGetInfo(kGetInfoAnswersNull);
+  EXPECT_EQ(invoke(getInfo, &byValue, 1, failed.Put(), nullptr), S_OK);
+  EXPECT_EQ(V_VT(&failed.Get()), VT_NULL);
+  Host().SetGetInfo(kNoGetInfo);
+  LPOLESTR getInfoName = const_cast<LPOLESTR>(L"GetInfo");
+  DISPID none = 0;
+  EXPECT_EQ(host->GetIDsOfNames(IID_NULL, &getInfoName, 1, LOCALE_USER_DEFAULT, &none), DISP_E_UNKNOWNNAME);
+
+  hostReleases = 0;
+  Host().SetReleaseHook(&CountHostRelease);
   EXPECT_EQ(Host().LiveObjects(), 1);
   host.Reset();
   EXPECT_EQ(Host().LiveObjects(), 0);
+  EXPECT_EQ(hostReleases, 1);
 }
 
 TEST_F(ExtensionTest, object_offers_the_interfaces_and_dispatch_identifiers_a_front_end_binds_by) {
@@ -316,7 +249,9 @@ TEST_F(ExtensionTest, every_element_shows_no_reading_in_the_units_of_the_setting
       {"no settings file", nullptr, L"--- KPa", L"--\u00B0C"},
       {"bar and Fahrenheit", "[UNITS OF MEASUREMENT]\r\nPressure=1\r\nTemperature=1\r\n", L"--- Bar", L"--\u00B0F"},
       {"PSI", "[UNITS OF MEASUREMENT]\r\nPressure=2\r\n", L"--- PSI", L"--\u00B0C"},
-      {"unknown unit index 3", "[UNITS OF MEASUREMENT]\r\nPressure=3\r\nTemperature=3\r\n", L"--- ", L"--"},
+      // The thread's objects share the unit texts: an unknown index leaves them as the one before left them.
+      {"unknown unit index 3", "[UNITS OF MEASUREMENT]\r\nPressure=3\r\nTemperature=3\r\n", L"--- PSI",
+       L"--\u00B0C"},
       {"sensor assignments",
        "[SENSORS LOCATION]\r\nTire1=0\r\nTire2=5\r\nTire3=2.5\r\nTire4=-3\r\nTire5=\r\n"
        "[units of measurement]\r\npressure=2\r\n",
@@ -686,6 +621,159 @@ TEST_F(ExtensionTest, the_poll_timer_ticks_through_the_threads_message_loop_and_
   EXPECT_EQ(extension.Indicator(L"tms_alert"), L"False");
   // Without readings there is no alert, so nothing to tell the host.
   EXPECT_EQ(Host().Calls(), std::vector<std::wstring>{});
+}
+
+// The description that the calling thread's error information holds, which
+// reading takes away; nullopt when there is none.
+std::optional<std::wstring> TakeErrorDescription() {
+  ComPtr<IErrorInfo> info;
+  if (GetErrorInfo(0, info.Put()) != S_OK || !info) return std::nullopt;
+  UniqueBstr description;
+  if (FAILED(info->GetDescription(description.Put()))) return std::nullopt;
+  return std::wstring(BstrText(description.Get()));
+}
+
+// The table and the plug-in-wide values exist once per thread, for every
+// object that the thread makes, also one after another.
+TEST_F(ExtensionTest, silent_mode_switched_on_by_one_object_holds_for_the_next_on_the_same_thread) {
+  {
+    ComPtr<IDispatch> first;
+    ASSERT_EQ(CreateExtension(first), S_OK);
+    const LateBoundExtension extension(first.Get());
+    if (extension.Indicator(L"tms_silent") == L"False") {
+      UniqueBstr command = MakeBstr(L"tms_silent");
+      IDispatch* form = nullptr;
+      ASSERT_EQ(extension.ProcessCommand(command, &form), 2);
+    }
+    ASSERT_EQ(extension.Indicator(L"tms_silent"), L"True");
+  }
+  EXPECT_EQ(TimerWindow(), nullptr) << "the first object's resources outlived it";
+  ComPtr<IDispatch> second;
+  ASSERT_EQ(CreateExtension(second), S_OK);
+  const LateBoundExtension extension(second.Get());
+  EXPECT_EQ(extension.Indicator(L"tms_silent"), L"True");
+  UniqueBstr command = MakeBstr(L"tms_silent");
+  IDispatch* form = nullptr;
+  EXPECT_EQ(extension.ProcessCommand(command, &form), 2);
+  EXPECT_EQ(extension.Indicator(L"tms_silent"), L"False");
+}
+
+// A client that breaks the apartment's rules releases an object on another
+// thread: that thread's own state stays as it is, and the object's
+// termination runs on the thread that made it, when that thread next runs
+// its message loop.
+TEST_F(ExtensionTest, a_last_release_on_another_thread_ends_the_object_on_its_own_thread_and_spares_the_callers) {
+  ComPtr<IDispatch> mine;
+  ASSERT_EQ(CreateExtension(mine), S_OK);
+  const HWND myWindow = TimerWindow();
+  ASSERT_NE(myWindow, nullptr);
+  IDispatch* handedOver = nullptr;
+  ASSERT_EQ(mine->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&handedOver)), S_OK);
+  mine.Reset();  // the other thread holds the last reference
+
+  struct {
+    HRESULT created = E_FAIL;
+    bool windowBefore = false;
+    bool windowAfter = false;
+    std::wstring answerAfter;
+    bool windowGoneAtItsOwnRelease = false;
+  } other;
+  std::thread thread([&] {
+    const Apartment otherApartment;
+    ComPtr<IDispatch> own;
+    other.created = CreateExtension(own);
+    if (FAILED(other.created)) {
+      handedOver->Release();
+      return;
+    }
+    other.windowBefore = TimerWindow() != nullptr;
+    handedOver->Release();
+    other.windowAfter = TimerWindow() != nullptr;
+    other.answerAfter = LateBoundExtension(own.Get()).Indicator(L"tms_alert");
+    own.Reset();
+    other.windowGoneAtItsOwnRelease = TimerWindow() == nullptr;
+  });
+  thread.join();
+  EXPECT_EQ(other.created, S_OK);
+  EXPECT_TRUE(other.windowBefore);
+  EXPECT_TRUE(other.windowAfter) << "the releasing thread's own state went";
+  EXPECT_EQ(other.answerAfter, L"False");
+  EXPECT_TRUE(other.windowGoneAtItsOwnRelease);
+
+  EXPECT_EQ(TimerWindow(), myWindow) << "the object's state went on a thread that is not its own";
+  EXPECT_EQ(CanUnloadNow(), S_FALSE) << "the plug-in may be unloaded while a thread's state still holds its window";
+  PumpMessages(200);
+  EXPECT_EQ(TimerWindow(), nullptr) << "the object's termination never reached its own thread";
+  EXPECT_EQ(Host().LiveObjects(), 0);
+  EXPECT_EQ(CanUnloadNow(), S_OK);
+}
+
+std::wstring pluginFile;
+bool loadedWhileTheHostWent = false;
+// A front end's message loop, run while its object is released, frees the
+// libraries that say they may go.
+void WINAPI FreeUnusedLibrariesWhileReleased() {
+  CoFreeUnusedLibrariesEx(0, 0);
+  loadedWhileTheHostWent = GetModuleHandleW(pluginFile.c_str()) != nullptr;
+}
+
+TEST_F(ExtensionTest, a_front_end_that_frees_unused_libraries_while_its_object_goes_leaves_the_plug_in_loaded) {
+  pluginFile = installation->Dll();
+  loadedWhileTheHostWent = false;
+  Host().SetReleaseHook(&FreeUnusedLibrariesWhileReleased);
+  {
+    ComPtr<IDispatch> object;
+    ASSERT_EQ(CreateExtension(object), S_OK);
+  }
+  EXPECT_TRUE(loadedWhileTheHostWent) << "the plug-in could be unloaded while it was releasing the host's object";
+  EXPECT_EQ(Host().LiveObjects(), 0);
+  EXPECT_EQ(CanUnloadNow(), S_OK);
+}
+
+// Part of start-up: a host that cannot tell its skin folder fails the
+// creation with its own error and description, or none when it gave none.
+TEST_F(ExtensionTest, creation_fails_with_the_hosts_error_when_it_cannot_tell_its_skin_folder) {
+  const struct {
+    const char* name;
+    TestHostGetInfo how;
+    HRESULT created;
+    std::optional<std::wstring> description;
+    std::vector<std::wstring> calls;
+  } rows[] = {
+      {"no method GetInfo", kNoGetInfo, DISP_E_UNKNOWNNAME, std::nullopt, {}},
+      {"an exception with a description", kGetInfoFailsWithDescription, kGetInfoFailure, kGetInfoFailureText,
+       {L"GetInfo DWSKIN"}},
+      {"an error without a description", kGetInfoFailsWithoutDescription, E_FAIL, std::nullopt, {L"GetInfo DWSKIN"}},
+      {"a result that is no text", kGetInfoAnswersNull, DISP_E_TYPEMISMATCH, std::nullopt, {L"GetInfo DWSKIN"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Host().Reset();
+    Host().SetGetInfo(row.how);
+    SetErrorInfo(0, nullptr);
+    ComPtr<IDispatch> object;
+    EXPECT_EQ(CreateExtension(object), row.created);
+    EXPECT_FALSE(object);
+    EXPECT_EQ(TakeErrorDescription(), row.description);
+    EXPECT_EQ(Host().Calls(), row.calls);
+    EXPECT_EQ(Host().LiveObjects(), 0);
+    EXPECT_EQ(TimerWindow(), nullptr) << "a failed start-up left its timer window";
+    EXPECT_EQ(CanUnloadNow(), S_OK) << "a failed creation left the plug-in locked";
+  }
+  Host().Reset();
+  ComPtr<IDispatch> object;
+  EXPECT_EQ(CreateExtension(object), S_OK);
+}
+
+TEST_F(ExtensionTest, a_failed_creation_without_a_description_of_its_own_leaves_no_older_one_behind) {
+  WriteSettings("[MIN PRESSURE ALERT]\r\nTire1=256\r\n");
+  ComPtr<IDispatch> refused;
+  ASSERT_TRUE(FAILED(CreateExtension(refused)));
+  // The description of that failure is not read: it stays with the thread.
+  ASSERT_TRUE(RemoveSettings());
+  Host().SetGetInfo(kGetInfoFailsWithoutDescription);
+  EXPECT_EQ(CreateExtension(refused), E_FAIL);
+  EXPECT_EQ(TakeErrorDescription(), std::nullopt);
 }
 
 }  // namespace

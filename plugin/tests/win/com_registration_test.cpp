@@ -122,5 +122,40 @@ TEST(ComRegistration, regsvr32_adds_exactly_the_class_its_program_id_and_type_li
   EXPECT_EQ(AddedKeys(unregistered, before), ClassesChange{}) << "unregistration removed keys it had not added";
 }
 
+// The 32-bit and the 64-bit build keep their classes in two registry views,
+// but share the programmatic identifier. A class key that this test writes
+// into the other view stands for the other build's registration.
+TEST(ComRegistration, unregistering_keeps_the_program_id_while_the_other_registry_view_has_the_class) {
+  ASSERT_FALSE(KeyExists(kExtensionProgId)) << "Ventiq.DWExtension is registered before the test";
+  testing::TempFolder folder;
+  const std::wstring dll = folder.Path().wstring() + L"\\Ventiq.dll";
+  ASSERT_TRUE(CopyFileW(BuildFile(VENTIQ_DLL_FILE).c_str(), dll.c_str(), TRUE));
+  const std::wstring classKey = std::wstring(L"CLSID\\") + kExtensionClsidText;
+  // Whatever happens below, neither the stand-in nor the identifier stays behind.
+  struct CleanUp {
+    std::wstring dll;
+    std::wstring classKey;
+    ~CleanUp() {
+      DeleteKeyInOtherView(classKey);
+      RunRegsvr32(dll, true);
+      RegDeleteTreeW(HKEY_CLASSES_ROOT, kExtensionProgId);
+    }
+  } cleanUp{dll, classKey};
+
+  ASSERT_EQ(RunRegsvr32(dll, false), 0u);
+  ASSERT_TRUE(SetTextInOtherView(classKey + L"\\InprocServer32", L"C:\\Other build\\Ventiq.dll"));
+  ASSERT_EQ(RunRegsvr32(dll, true), 0u);
+  EXPECT_FALSE(KeyExists(classKey));
+  EXPECT_TRUE(KeyExists(kExtensionProgId)) << "the other build's identifier went";
+  EXPECT_EQ(Upper(TextValue(std::wstring(kExtensionProgId) + L"\\CLSID").value_or(L"<missing>")), kExtensionClsidText);
+
+  // Without the other build, the identifier goes with the class.
+  ASSERT_TRUE(DeleteKeyInOtherView(classKey));
+  ASSERT_EQ(RunRegsvr32(dll, false), 0u);
+  ASSERT_EQ(RunRegsvr32(dll, true), 0u);
+  EXPECT_FALSE(KeyExists(classKey));
+  EXPECT_FALSE(KeyExists(kExtensionProgId));
+}
+
 }  // namespace
 }  // namespace ventiq::wintest

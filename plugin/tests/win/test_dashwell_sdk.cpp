@@ -32,6 +32,8 @@ struct HostRecord {
   std::vector<std::wstring> calls;
   std::wstring skinFolder = kDefaultSkinFolder;
   std::wstring screen = kDefaultScreen;
+  int getInfo = kGetInfoAnswers;
+  TestHostReleaseHook releaseHook = nullptr;
 };
 
 HostRecord& Record() {
@@ -76,7 +78,10 @@ class SdkObject final : public IDispatch {
     ++liveObjects;
     ++objectsCreated;
   }
-  ~SdkObject() { --liveObjects; }
+  ~SdkObject() {
+    --liveObjects;
+    if (Record().releaseHook) Record().releaseHook();
+  }
   SdkObject(const SdkObject&) = delete;
   SdkObject& operator=(const SdkObject&) = delete;
 
@@ -114,14 +119,14 @@ class SdkObject final : public IDispatch {
     if (!names || !ids) return E_POINTER;
     for (UINT i = 0; i < count; ++i) ids[i] = DISPID_UNKNOWN;
     // Member names bind whatever their letter case, as automation names do.
-    if (lstrcmpiW(names[0], L"GetInfo") == 0) ids[0] = kGetInfoId;
+    if (lstrcmpiW(names[0], L"GetInfo") == 0 && Record().getInfo != kNoGetInfo) ids[0] = kGetInfoId;
     if (lstrcmpiW(names[0], L"Execute") == 0) ids[0] = kExecuteId;
     // The parameters have no names to bind by.
     return ids[0] != DISPID_UNKNOWN && count == 1 ? S_OK : DISP_E_UNKNOWNNAME;
   }
 
-  STDMETHODIMP Invoke(DISPID id, REFIID iid, LCID, WORD flags, DISPPARAMS* parameters, VARIANT* result, EXCEPINFO*,
-                      UINT* argumentError) override {
+  STDMETHODIMP Invoke(DISPID id, REFIID iid, LCID, WORD flags, DISPPARAMS* parameters, VARIANT* result,
+                      EXCEPINFO* exception, UINT* argumentError) override {
     if (!IsEqualIID(iid, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
     if (id != kGetInfoId && id != kExecuteId) return DISP_E_MEMBERNOTFOUND;
     // Late binding calls a method with DISPATCH_METHOD, often together with
@@ -139,8 +144,21 @@ class SdkObject final : public IDispatch {
     std::wstring answer;
     if (id == kGetInfoId) answer = InfoAnswer(*argument);
     Record().calls.push_back((id == kGetInfoId ? L"GetInfo " : L"Execute ") + std::wstring(*argument));
+    if (id == kGetInfoId && Record().getInfo == kGetInfoFailsWithoutDescription) return E_FAIL;
+    if (id == kGetInfoId && Record().getInfo == kGetInfoFailsWithDescription) {
+      if (!exception) return kGetInfoFailure;
+      *exception = EXCEPINFO{};
+      exception->bstrSource = SysAllocString(L"Dashwell.SDK");
+      exception->bstrDescription = SysAllocString(kGetInfoFailureText);
+      exception->scode = kGetInfoFailure;
+      return DISP_E_EXCEPTION;
+    }
     if (!result) return S_OK;
     VariantInit(result);
+    if (id == kGetInfoId && Record().getInfo == kGetInfoAnswersNull) {
+      V_VT(result) = VT_NULL;
+      return S_OK;
+    }
     if (id == kGetInfoId) {
       // The caller owns the answer.
       UniqueBstr text = MakeBstr(answer);
@@ -269,6 +287,8 @@ void WINAPI ResetTestHost() {
   record.calls.clear();
   record.skinFolder = kDefaultSkinFolder;
   record.screen = kDefaultScreen;
+  record.getInfo = kGetInfoAnswers;
+  record.releaseHook = nullptr;
   objectsCreated = 0;
 }
 
@@ -291,5 +311,9 @@ void WINAPI SetTestHostInfo(const wchar_t* name, const wchar_t* answer) {
 int WINAPI TestHostObjectsCreated() { return static_cast<int>(objectsCreated); }
 
 int WINAPI TestHostLiveObjects() { return static_cast<int>(liveObjects); }
+
+void WINAPI SetTestHostGetInfo(int how) { Record().getInfo = how; }
+
+void WINAPI SetTestHostReleaseHook(TestHostReleaseHook hook) { Record().releaseHook = hook; }
 
 }  // extern "C"

@@ -37,4 +37,23 @@ inline constexpr char kTestHostObjectsCreated[] = "TestHostObjectsCreated";
 using TestHostLiveObjectsFn = int(WINAPI*)();
 inline constexpr char kTestHostLiveObjects[] = "TestHostLiveObjects";
 
+// How GetInfo fails from now on, until the next reset.
+enum TestHostGetInfo : int {
+  kGetInfoAnswers = 0,
+  kNoGetInfo = 1,                // the object has no method of that name
+  kGetInfoFailsWithDescription = 2,  // an exception with kGetInfoFailure and kGetInfoFailureText
+  kGetInfoFailsWithoutDescription = 3,  // E_FAIL, nothing more
+  kGetInfoAnswersNull = 4,       // a result that is no text
+};
+inline constexpr HRESULT kGetInfoFailure = static_cast<HRESULT>(0x80040200L);
+inline constexpr wchar_t kGetInfoFailureText[] = L"The front end has no skin loaded yet";
+using SetTestHostGetInfoFn = void(WINAPI*)(int how);
+inline constexpr char kSetTestHostGetInfo[] = "SetTestHostGetInfo";
+
+// Called whenever a host object goes, until the next reset: a front end whose
+// object runs its message loop while it is released.
+using TestHostReleaseHook = void(WINAPI*)();
+using SetTestHostReleaseHookFn = void(WINAPI*)(TestHostReleaseHook hook);
+inline constexpr char kSetTestHostReleaseHook[] = "SetTestHostReleaseHook";
+
 }  // namespace ventiq::wintest

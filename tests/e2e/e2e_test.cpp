@@ -1,0 +1,469 @@
+// The shipped plug-in from end to end: the very Ventiq.dll of the build,
+// copied beside the replacement hid.dll and setupapi.dll into a folder of its
+// own and registered there, runs inside the substitute front end (in this
+// process) against the receiver emulator (a process of its own), and every
+// check reads what a user or the receiver would see: the front end's screen,
+// its calls and spoken texts, and the reports in the emulator's log.
+//
+// The plug-in polls every ten seconds; the tests deliver its timer's tick
+// through the message loop instead of waiting, except where the real timer
+// itself is the point.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <regex>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/win/owners.h"
+#include "plugin/tests/win/com_client.h"
+#include "tests/frontend/front_end.h"
+#include "tests/receiver_emulator/emulator_process.h"
+#include "tests/support/temp_folder.h"
+
+namespace ventiq::e2e {
+namespace {
+
+using emulator::EmulatorProcess;
+using frontend::FrontEnd;
+using wintest::Apartment;
+using wintest::BuildFile;
+using wintest::RunRegsvr32;
+
+constexpr std::string_view kFineTires =
+    "sensor 1 pressure 140 temperature 65 battery 100\n"
+    "sensor 2 pressure 141 temperature 66 battery 90\n"
+    "sensor 3 pressure 142 temperature 67 battery 80\n"
+    "sensor 4 pressure 143 temperature 68 battery 70\n"
+    "sensor 5 pressure 150 temperature 60 battery 60\n";
+
+constexpr std::string_view kSettings =
+    "[MIN PRESSURE MESSAGE]\r\n"
+    "Tire1=Front left tire: pressure low\r\n"
+    "Tire2=Front right tire: pressure low\r\n"
+    "[MAX TEMPERATURE MESSAGE]\r\n"
+    "Tire3=Rear right tire: too hot\r\n";
+
+constexpr wchar_t kSkinFolder[] = L"C:\\Dashwell\\Skins\\Substitute\\";
+
+// The plug-in as installed beside the replacement DLLs, registered in this prefix.
+class Installation {
+ public:
+  Installation() : dll_(folder_.Path().wstring() + L"\\Ventiq.dll") {
+    const std::wstring replacements = BuildFile(REPLACEMENT_DIR);
+    for (const auto& [from, to] : {std::pair{BuildFile(VENTIQ_DLL_FILE), std::wstring(L"Ventiq.dll")},
+                                   std::pair{replacements + L"\\hid.dll", std::wstring(L"hid.dll")},
+                                   std::pair{replacements + L"\\setupapi.dll", std::wstring(L"setupapi.dll")},
+                                   std::pair{BuildFile(FRONT_END_FILE), std::wstring(L"FrontEnd.exe")}}) {
+      if (!CopyFileW(from.c_str(), (folder_.Path().wstring() + L"\\" + to).c_str(), FALSE)) {
+        problem_ = "cannot copy " + win::Narrow(from);
+        return;
+      }
+    }
+    if (RunRegsvr32(dll_, false) != 0u) {
+      problem_ = "regsvr32 could not register the plug-in";
+      return;
+    }
+    registered_ = true;
+  }
+  ~Installation() {
+    if (registered_) RunRegsvr32(dll_, true);
+    frontend::UnregisterSdk();
+  }
+  Installation(const Installation&) = delete;
+  Installation& operator=(const Installation&) = delete;
+
+  const std::string& Problem() const { return problem_; }
+  std::filesystem::path Folder() const { return folder_.Path(); }
+
+ private:
+  testing::TempFolder folder_;
+  std::wstring dll_;
+  bool registered_ = false;
+  std::string problem_;
+};
+
+// A line of the emulator's log: what it is and on which handles.
+struct LogLine {
+  std::string text;
+  bool Starts(std::string_view prefix) const { return text.starts_with(prefix); }
+};
+
+std::vector<int> HandleNumbers(const std::string& line) {
+  std::vector<int> numbers;
+  static const std::regex number("#([0-9]+)");
+  for (auto match = std::sregex_iterator(line.begin(), line.end(), number); match != std::sregex_iterator(); ++match) {
+    numbers.push_back(std::stoi((*match)[1]));
+  }
+  return numbers;
+}
+
+class EndToEnd : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { installation.emplace(); }
+  static void TearDownTestSuite() { installation.reset(); }
+
+  void SetUp() override {
+    ASSERT_EQ(installation->Problem(), "");
+    ASSERT_EQ(apartment_.Result(), S_OK);
+    ASSERT_TRUE(frontend::RegisterSdk());
+    WriteSettings(kSettings);
+  }
+  void TearDown() override {
+    frontEnd_.reset();
+    CoFreeUnusedLibrariesEx(0, 0);
+    emulator_.reset();
+  }
+
+  static void WriteSettings(std::string_view content) {
+    testing::WriteBytes(testing::Utf8(installation->Folder() / "Ventiq.ini"), content);
+  }
+
+  // The emulator on `scenario`, then the front end with the plug-in in it.
+  void Start(std::string_view scenario) {
+    logs_.emplace();
+    emulator_.emplace(BuildFile(EMULATOR_FILE), logs_->Path().wstring(), scenario);
+    ASSERT_EQ(emulator_->Problem(), "");
+    emulator_->ServeThisProcess();
+    frontend::Options options;
+    options.skinFolder = kSkinFolder;
+    options.showWindow = false;
+    frontEnd_.emplace(std::move(options));
+    ASSERT_EQ(frontEnd_->Start(), S_OK);
+  }
+
+  // One poll cycle; the front end's calls during it, without the cycle's own line.
+  std::vector<std::wstring> Cycle() {
+    const std::size_t before = frontEnd_->HostLog().size();
+    EXPECT_TRUE(frontEnd_->RunCycleNow()) << "no poll cycle ran";
+    std::vector<std::wstring> calls(frontEnd_->HostLog().begin() + static_cast<std::ptrdiff_t>(before),
+                                    frontEnd_->HostLog().end());
+    std::erase_if(calls, [](const std::wstring& call) { return call.starts_with(L"cycle "); });
+    return calls;
+  }
+
+  void Receiver(std::string_view command) { ASSERT_EQ(emulator_->Command(command), "ok") << command; }
+
+  // The emulator's log lines from `from` on.
+  std::vector<LogLine> ReceiverLog(std::size_t from = 0) const {
+    std::vector<LogLine> lines;
+    const std::vector<std::string> all = emulator_->Log();
+    for (std::size_t i = from; i < all.size(); ++i) lines.push_back({all[i]});
+    return lines;
+  }
+  std::size_t ReceiverLogSize() const { return emulator_->Log().size(); }
+
+  static std::vector<std::string> Matching(const std::vector<LogLine>& lines, std::string_view prefix) {
+    std::vector<std::string> found;
+    for (const LogLine& line : lines) {
+      if (line.Starts(prefix)) found.push_back(line.text);
+    }
+    return found;
+  }
+
+  const frontend::TireView& Tire(int position) const {
+    return frontEnd_->View().tires.at(static_cast<std::size_t>(position - 1));
+  }
+
+  static inline std::optional<Installation> installation;
+  Apartment apartment_;
+  std::optional<testing::TempFolder> logs_;
+  std::optional<EmulatorProcess> emulator_;
+  std::optional<FrontEnd> frontEnd_;
+};
+
+TEST_F(EndToEnd, the_plug_in_reaches_the_emulator_through_the_replacement_dlls_beside_it) {
+  Start(kFineTires);
+  Cycle();
+  for (const wchar_t* name : {L"hid.dll", L"setupapi.dll"}) {
+    const HMODULE module = GetModuleHandleW(name);
+    ASSERT_NE(module, nullptr) << win::Narrow(name);
+    wchar_t path[MAX_PATH];
+    const std::wstring file(path, GetModuleFileNameW(module, path, MAX_PATH));
+    wchar_t system[MAX_PATH];
+    const std::wstring systemFolder(system, GetSystemDirectoryW(system, MAX_PATH));
+    EXPECT_FALSE(file.starts_with(systemFolder)) << win::Narrow(file) << " is the system's own";
+  }
+  EXPECT_EQ(Tire(1).pressure, L"250KPa");
+}
+
+TEST_F(EndToEnd, one_event_from_end_to_end_switches_the_screen_and_speaks_once) {
+  Start(kFineTires);
+  EXPECT_EQ(Cycle(), std::vector<std::wstring>{}) << "fine tires raise nothing";
+  EXPECT_EQ(Tire(1).pressure, L"250KPa");
+  EXPECT_EQ(Tire(1).temperature, L"25\u00B0C");
+  EXPECT_EQ(Tire(1).battery, 65536);
+  EXPECT_EQ(Tire(5).pressure, L"275KPa");
+  EXPECT_EQ(frontEnd_->Screen(), L"Main.skin");
+
+  // The tire loses air: 140 kPa, below the lower limit of 170 kPa.
+  Receiver("sensor 1 pressure 96");
+  const std::size_t logBefore = ReceiverLogSize();
+  const std::wstring message = L"Front left tire: pressure low";
+  const std::vector<std::wstring> calls = Cycle();
+  ASSERT_EQ(calls.size(), 7u);
+  EXPECT_EQ(calls[0], L"GetInfo DWSCREEN -> main.skin");
+  EXPECT_EQ(calls[1], L"Execute TMS");
+  EXPECT_EQ(calls[2], L"ProcessCommand TMS -> 3 LOAD;TMS.skin");
+  EXPECT_EQ(calls[3], L"LOAD TMS.skin");
+  EXPECT_EQ(calls[4], L"Execute SAY;" + message);
+  EXPECT_EQ(calls[5], L"ProcessCommand SAY;" + message + L" -> 0");
+  EXPECT_TRUE(calls[6].starts_with(L"SAY " + message + L" (")) << win::Narrow(calls[6]);
+  EXPECT_EQ(frontEnd_->Screen(), L"TMS.skin");
+  EXPECT_EQ(frontEnd_->Said(), std::vector<std::wstring>{message});
+  EXPECT_EQ(Tire(1).pressure, L"140KPa");
+  EXPECT_EQ(Tire(1).alert, L"True");
+  EXPECT_EQ(Tire(2).alert, L"False");
+  EXPECT_EQ(frontEnd_->View().pressureAlert, L"True");
+  EXPECT_EQ(frontEnd_->View().alertPicture, std::wstring(kSkinFolder) + L"tms_pressure.gif");
+  const std::vector<std::string> exchange = Matching(ReceiverLog(logBefore), "out ");
+  ASSERT_FALSE(exchange.empty());
+  EXPECT_TRUE(exchange[0].ends_with("receiver: 00 21 00 (read-sensor 1)")) << exchange[0];
+  const std::vector<std::string> replies = Matching(ReceiverLog(logBefore), "in ");
+  ASSERT_FALSE(replies.empty());
+  EXPECT_TRUE(replies[0].ends_with("receiver: 00 60 41 64 00")) << replies[0];
+
+  EXPECT_EQ(Cycle(), std::vector<std::wstring>{}) << "a tire that stays low is announced once";
+  EXPECT_EQ(Tire(1).alert, L"True");
+
+  // Pumped up: the alert clears, silently.
+  Receiver("sensor 1 pressure 140");
+  EXPECT_EQ(Cycle(), std::vector<std::wstring>{});
+  EXPECT_EQ(Tire(1).alert, L"False");
+  EXPECT_EQ(frontEnd_->View().pressureAlert, L"False");
+  EXPECT_EQ(frontEnd_->View().alertPicture, L"False");
+
+  // Low again while the warning screen shows: spoken, and no second switch.
+  Receiver("sensor 1 pressure 96");
+  const std::vector<std::wstring> again = Cycle();
+  ASSERT_EQ(again.size(), 4u);
+  EXPECT_EQ(again[0], L"GetInfo DWSCREEN -> tms.skin");
+  EXPECT_EQ(again[1], L"Execute SAY;" + message);
+  EXPECT_EQ(frontEnd_->Said().size(), 2u);
+}
+
+TEST_F(EndToEnd, the_link_opens_a_fresh_read_handle_for_every_exchange_beside_one_write_handle) {
+  Start(kFineTires);
+  Cycle();
+  const std::vector<LogLine> log = ReceiverLog();
+  // The search opens, queries and closes each other interface before the receiver.
+  const std::vector<std::string> search = Matching(log, "open #");
+  ASSERT_GE(search.size(), 4u);
+  EXPECT_TRUE(search[0].ends_with("touch-panel")) << search[0];
+  EXPECT_TRUE(search[1].ends_with("keypad")) << search[1];
+  EXPECT_TRUE(search[2].ends_with("receiver")) << search[2];
+  EXPECT_EQ(Matching(log, "attributes ").size(), 3u);
+  EXPECT_EQ(Matching(log, "caps ").size(), 1u) << "only the receiver's capabilities are read";
+  const int writeHandle = HandleNumbers(search[2]).at(0);
+
+  // Which receiver handles are open, line by line.
+  std::set<int> open;
+  std::set<int> readHandles;
+  int exchanges = 0;
+  for (const LogLine& line : log) {
+    const bool aboutReceiver = line.text.ends_with(" receiver") || line.text.find(" receiver:") != std::string::npos;
+    if (!aboutReceiver) continue;
+    if (line.Starts("open #") && line.text.ends_with(" receiver")) open.insert(HandleNumbers(line.text).at(0));
+    if (line.Starts("close #") && line.text.ends_with(" receiver")) open.erase(HandleNumbers(line.text).at(0));
+    if (line.Starts("out #")) {
+      ++exchanges;
+      EXPECT_EQ(HandleNumbers(line.text), std::vector<int>{writeHandle}) << "every write goes through one handle";
+      EXPECT_EQ(open.size(), 2u) << line.text;
+    }
+    if (line.Starts("in #")) {
+      const std::vector<int> queuedOn = HandleNumbers(line.text);
+      ASSERT_EQ(queuedOn.size(), 2u) << line.text;
+      EXPECT_EQ(queuedOn[0], writeHandle);
+      EXPECT_TRUE(readHandles.insert(queuedOn[1]).second) << "a read handle served two exchanges: " << line.text;
+    }
+  }
+  EXPECT_EQ(exchanges, 5);
+  EXPECT_EQ(readHandles.size(), 5u);
+}
+
+TEST_F(EndToEnd, unplugging_clears_every_reading_and_replugging_announces_a_persisting_alert_again) {
+  Start(std::string(kFineTires) + "sensor 1 pressure 96\n");
+  Cycle();
+  EXPECT_EQ(frontEnd_->Said().size(), 1u);
+  EXPECT_EQ(Tire(1).alert, L"True");
+
+  Receiver("unplug");
+  EXPECT_EQ(Cycle(), std::vector<std::wstring>{});
+  for (int position = 1; position <= 5; ++position) {
+    EXPECT_EQ(Tire(position).pressure, L"--- KPa") << position;
+    EXPECT_EQ(Tire(position).temperature, L"--\u00B0C") << position;
+    EXPECT_EQ(Tire(position).battery, 0) << position;
+    EXPECT_EQ(Tire(position).alert, L"False") << position;
+  }
+  EXPECT_EQ(frontEnd_->View().pressureAlert, L"False");
+  const std::size_t logBefore = ReceiverLogSize();
+  EXPECT_EQ(Cycle(), std::vector<std::wstring>{}) << "nothing to announce while unplugged";
+  EXPECT_EQ(Matching(ReceiverLog(logBefore), "list: "), std::vector<std::string>{"list: touch-panel, keypad"});
+
+  Receiver("plug");
+  const std::vector<std::wstring> back = Cycle();
+  EXPECT_EQ(Tire(1).pressure, L"140KPa");
+  EXPECT_EQ(Tire(2).pressure, L"253KPa");
+  EXPECT_EQ(frontEnd_->Said().size(), 2u) << "the tire still low is announced again";
+  ASSERT_FALSE(back.empty());
+  EXPECT_EQ(back[0], L"GetInfo DWSCREEN -> tms.skin");
+}
+
+TEST_F(EndToEnd, a_receiver_that_does_not_answer_takes_the_link_down_and_is_searched_again) {
+  Start(kFineTires);
+  Cycle();
+  EXPECT_EQ(Tire(3).pressure, L"255KPa");
+  Receiver("replies none");
+  const std::size_t logBefore = ReceiverLogSize();
+  const ULONGLONG started = GetTickCount64();
+  Cycle();
+  const ULONGLONG waited = GetTickCount64() - started;
+  EXPECT_GE(waited, 900u) << "the read waits its second before it gives up";
+  for (int position = 1; position <= 5; ++position) EXPECT_EQ(Tire(position).pressure, L"--- KPa") << position;
+  const std::vector<LogLine> silence = ReceiverLog(logBefore);
+  EXPECT_EQ(Matching(silence, "out ").size(), 1u) << "one time-out ends the cycle";
+  const auto unanswered =
+      std::find_if(silence.begin(), silence.end(), [](const LogLine& line) { return line.text == "no answer"; });
+  ASSERT_NE(unanswered, silence.end());
+  EXPECT_EQ(Matching(std::vector<LogLine>(unanswered, silence.end()), "close #").size(), 2u)
+      << "both handles are closed after the time-out";
+
+  Receiver("replies normal");
+  const std::size_t searchFrom = ReceiverLogSize();
+  Cycle();
+  EXPECT_EQ(Matching(ReceiverLog(searchFrom), "list: ").size(), 1u);
+  EXPECT_EQ(Tire(3).pressure, L"255KPa");
+}
+
+TEST_F(EndToEnd, a_late_reply_goes_to_no_handle_and_is_never_read_as_a_later_answer) {
+  Start(kFineTires);
+  Receiver("replies late 1500");
+  Cycle();
+  EXPECT_EQ(Tire(1).pressure, L"--- KPa");
+  frontEnd_->Pump(800);  // the late reply arrives meanwhile
+  EXPECT_EQ(Matching(ReceiverLog(), "in (no open handle) receiver: 00 8C 41 64 00").size(), 1u);
+
+  Receiver("replies normal");
+  Receiver("sensor 1 pressure 100");
+  Cycle();
+  EXPECT_EQ(Tire(1).pressure, L"150KPa");
+}
+
+TEST_F(EndToEnd, silent_mode_keeps_screen_and_voice_still_until_it_is_switched_off) {
+  Start(std::string(kFineTires) + "sensor 2 pressure 96\n");
+  frontEnd_->ClickSilentMode();
+  EXPECT_EQ(frontEnd_->HostLog().back(), L"ProcessCommand tms_silent -> 2");
+  EXPECT_EQ(frontEnd_->View().silent, L"True");
+
+  EXPECT_EQ(Cycle(), std::vector<std::wstring>{});
+  EXPECT_EQ(frontEnd_->View().pressureAlert, L"True");
+  EXPECT_EQ(Tire(2).alert, L"False");
+  EXPECT_EQ(frontEnd_->Screen(), L"Main.skin");
+
+  frontEnd_->ClickSilentMode();
+  EXPECT_EQ(frontEnd_->View().silent, L"False");
+  Cycle();
+  EXPECT_EQ(frontEnd_->Screen(), L"TMS.skin");
+  EXPECT_EQ(frontEnd_->Said(), std::vector<std::wstring>{L"Front right tire: pressure low"});
+  EXPECT_EQ(Tire(2).alert, L"True");
+}
+
+TEST_F(EndToEnd, a_reply_with_byte_1_of_39_ends_the_cycle_and_keeps_every_reading) {
+  Start(kFineTires);
+  Cycle();
+  Receiver("reply 1 39 80 100 0");
+  Receiver("sensor 2 pressure 96");
+  const std::size_t logBefore = ReceiverLogSize();
+  EXPECT_EQ(Cycle(), std::vector<std::wstring>{});
+  const std::vector<std::string> asked = Matching(ReceiverLog(logBefore), "out ");
+  ASSERT_EQ(asked.size(), 1u) << "no position after the first is queried";
+  EXPECT_TRUE(asked[0].ends_with("00 21 00 (read-sensor 1)"));
+  EXPECT_EQ(Tire(1).pressure, L"250KPa");
+  EXPECT_EQ(Tire(2).pressure, L"253KPa") << "the low tire behind it was not read";
+  EXPECT_EQ(Tire(2).alert, L"False");
+
+  Receiver("reply 1 reading");
+  Cycle();
+  EXPECT_EQ(Tire(2).pressure, L"140KPa");
+  EXPECT_EQ(Tire(2).alert, L"True");
+}
+
+TEST_F(EndToEnd, short_and_long_reports_are_written_and_read_at_the_receivers_lengths) {
+  const struct {
+    const char* receiver;
+    const char* written;
+    const char* queued;
+    LONG battery;
+  } rows[] = {
+      {"receiver input 3 output 2", "00 21 (read-sensor 1)", "receiver: 00 8C 41", 0},
+      {"receiver input 9 output 5", "00 21 00 00 00 (read-sensor 1)", "receiver: 00 8C 41 64 00 00 00 00 00", 65536},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.receiver);
+    Start(std::string(row.receiver) + "\n" + std::string(kFineTires));
+    Cycle();
+    EXPECT_EQ(Tire(1).pressure, L"250KPa");
+    EXPECT_EQ(Tire(1).temperature, L"25\u00B0C");
+    EXPECT_EQ(Tire(1).battery, row.battery) << "bytes past a short report read as zeros";
+    const std::vector<LogLine> log = ReceiverLog();
+    const std::vector<std::string> written = Matching(log, "out ");
+    ASSERT_FALSE(written.empty());
+    EXPECT_TRUE(written[0].ends_with(row.written)) << written[0];
+    const std::vector<std::string> queued = Matching(log, "in ");
+    ASSERT_FALSE(queued.empty());
+    EXPECT_TRUE(queued[0].ends_with(row.queued)) << queued[0];
+    frontEnd_.reset();
+    CoFreeUnusedLibrariesEx(0, 0);
+    emulator_.reset();
+  }
+}
+
+TEST_F(EndToEnd, the_plug_ins_own_timer_runs_the_first_cycle_ten_seconds_after_start) {
+  Start(kFineTires);
+  const ULONGLONG started = GetTickCount64();
+  ASSERT_TRUE(frontEnd_->PumpUntilCycles(1, 15000)) << "no tick within 15 s";
+  EXPECT_GE(GetTickCount64() - started, 9000u) << "nothing is polled during start-up";
+  EXPECT_EQ(Tire(1).pressure, L"250KPa");
+  EXPECT_EQ(Matching(ReceiverLog(), "out ").size(), 5u);
+}
+
+TEST_F(EndToEnd, the_front_end_program_shows_the_plug_in_against_the_emulator) {
+  logs_.emplace();
+  emulator_.emplace(BuildFile(EMULATOR_FILE), logs_->Path().wstring(),
+                    std::string(kFineTires) + "sensor 3 temperature 130\n");
+  ASSERT_EQ(emulator_->Problem(), "");
+  emulator_->ServeThisProcess();
+  const std::wstring hostLog = logs_->Path().wstring() + L"\\host.log";
+  std::wstring commandLine = L"FrontEnd.exe /cycles 1 /hidden /log \"" + hostLog + L"\"";
+  const std::wstring program = installation->Folder().wstring() + L"\\FrontEnd.exe";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION started{};
+  // It inherits this process's environment: the DLL overrides and the emulator's session.
+  ASSERT_TRUE(CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                             &startup, &started));
+  const win::UniqueHandle process(started.hProcess);
+  const win::UniqueHandle thread(started.hThread);
+  ASSERT_EQ(WaitForSingleObject(process.Get(), 40000), WAIT_OBJECT_0);
+  DWORD exitCode = 1;
+  GetExitCodeProcess(process.Get(), &exitCode);
+  EXPECT_EQ(exitCode, 0u);
+  const std::vector<std::string> lines = testing::NonBlankLines(testing::ReadBytes(testing::Utf8(hostLog)));
+  const auto has = [&lines](std::string_view text) {
+    return std::any_of(lines.begin(), lines.end(), [text](const std::string& line) { return line.ends_with(text); });
+  };
+  EXPECT_TRUE(has("Ventiq.DWExtension created"));
+  EXPECT_TRUE(has("ProcessCommand TMS -> 3 LOAD;TMS.skin"));
+  EXPECT_TRUE(has("SAY Rear right tire: too hot (shown, not spoken: 0x80004001)") ||
+              has("SAY Rear right tire: too hot (spoken)"));
+  EXPECT_TRUE(has("cycle 1"));
+  EXPECT_TRUE(has("Ventiq.DWExtension released"));
+  EXPECT_TRUE(frontend::RegisterSdk()) << "the program withdrew its registration at its end";
+}
+
+}  // namespace
+}  // namespace ventiq::e2e
