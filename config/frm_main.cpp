@@ -24,7 +24,7 @@ void FrmMain::Initialize() {
   };
   step([&] { view_.SetCaption(MainCaption(version_)); });
   step([&] {
-    view_.SetDescription(Panel::GeneralSettings, kGeneralInstructions);
+    view_.SetDescription(Panel::GeneralSettings, kGeneralSettingsDescription);
     view_.SetDescription(Panel::MinPressure, kMinPressureDescription);
     view_.SetDescription(Panel::MaxPressure, kMaxPressureDescription);
     view_.SetDescription(Panel::MaxTemperature, kMaxTemperatureDescription);

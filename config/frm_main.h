@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "config/editor_view.h"
+#include "config/learning.h"
 #include "config/settings_editor.h"
 
 namespace ventiq {
@@ -14,14 +15,8 @@ namespace ventiq {
 enum class Panel { GeneralSettings = 1, MinPressure = 2, MaxPressure = 3, MaxTemperature = 4 };
 inline constexpr int kPanels = 4;
 
-// The texts that the window composes at start. CRLF ends a line.
-inline constexpr std::string_view kGeneralInstructions =
-    "To replace a sensor with a new one, press the corresponding \"Learn\" button and refer to the instructions "
-    "on the screen.\r\n"
-    "In case of a new receiver unit, repeat the above step for all the tires.\r\n"
-    "\r\n"
-    "Afret rotation of tires, the sensor location must be changed accordingly to ensure that it indicates the "
-    "correct tire.";
+// The texts that the window composes at start, beside kGeneralSettingsDescription,
+// which learning restores too. CRLF ends a line.
 inline constexpr std::string_view kMinPressureDescription =
     "When any of the tires is under these minimum pressure threshold limits, Dashwell will display a warning screen "
     "and, if available, a voice message will be activated.\r\n"

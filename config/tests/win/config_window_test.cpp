@@ -209,7 +209,7 @@ TEST_F(ConfigWindowTest, every_text_the_user_reads_is_a_controls_text) {
       {IDC_FRA_UNITS, L"     Measurement units "},
       {IDC_FRA_PRESSURE, L"     Pressure "},
       {IDC_FRA_TEMPERATURE, L"     Temperature "},
-      {IDC_LBL_DESC_GS, Wide(kGeneralInstructions)},
+      {IDC_LBL_DESC_GS, Wide(kGeneralSettingsDescription)},
       {IDC_LBL_DESC_MIN_PRES, Wide(kMinPressureDescription)},
       {IDC_LBL_DESC_MAX_PRES, Wide(kMaxPressureDescription)},
       {IDC_LBL_DESC_MAX_TEMP, Wide(kMaxTemperatureDescription)},
