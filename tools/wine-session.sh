@@ -111,11 +111,21 @@ own_desktop_runs() {
 for _ in $(seq 300); do own_desktop_runs && break; sleep 0.1; done
 own_desktop_runs || die "the Wine desktop process of $WINEPREFIX did not start"
 
-# It holds one settings file, to show that a failed write leaves a file as it was.
+# It holds one settings file, to show that a failed write leaves a file as it was,
+# and a copy of each preset's Ventiq Config with a settings file beside it, to
+# show that a save the program cannot make is reported and loses nothing.
 mkdir -p "$readonly_dir"
-if ! mountpoint -q "$readonly_dir" && mount -t tmpfs -o size=1m tmpfs "$readonly_dir" 2>/dev/null; then
+if ! mountpoint -q "$readonly_dir" && mount -t tmpfs -o size=16m tmpfs "$readonly_dir" 2>/dev/null; then
   mounted=1
   printf '[SENSORS LOCATION]\r\nTire1=3\r\n' >"$readonly_dir/Ventiq.ini"
+  for preset in win32 win64; do
+    config_exe="$build/$preset/config/win/VentiqConfig.exe"
+    [ -f "$config_exe" ] || continue
+    mkdir -p "$readonly_dir/$preset"
+    cp "$config_exe" "$readonly_dir/$preset/"
+    printf '[SENSORS LOCATION]\r\nTire1=3\r\n[MIN PRESSURE MESSAGE]\r\nTire1=Front left tire is low\r\n' \
+      >"$readonly_dir/$preset/Ventiq.ini"
+  done
   mount -o remount,ro "$readonly_dir" 2>/dev/null
 fi
 # Root writes through permissions: only a read-only mount makes a folder unwritable.

@@ -3,6 +3,7 @@
 // Owners for platform resources: each releases what it holds exactly once, also
 // on an early return; a released or empty owner holds none.
 #include <windows.h>
+#include <commctrl.h>
 #include <ole2.h>
 #include <oleauto.h>
 
@@ -61,6 +62,8 @@ void DeleteGdiObject(GdiObject object) {
 }
 inline void DeleteMemoryDc(HDC dc) { DeleteDC(dc); }
 inline void DestroyOwnWindow(HWND window) { DestroyWindow(window); }
+inline void DestroyIconHandle(HICON icon) { DestroyIcon(icon); }
+inline void DestroyImageListHandle(HIMAGELIST list) { ImageList_Destroy(list); }
 
 using UniqueHkey = Unique<HKEY, &CloseRegistryKey>;
 using UniqueHandle = Unique<HANDLE, &CloseKernelHandle>;
@@ -68,7 +71,10 @@ using UniqueModule = Unique<HMODULE, &ReleaseLibrary>;
 using UniqueBstr = Unique<BSTR, &FreeBstr>;
 using UniqueFont = Unique<HFONT, &DeleteGdiObject<HFONT>>;
 using UniqueBrush = Unique<HBRUSH, &DeleteGdiObject<HBRUSH>>;
+using UniquePen = Unique<HPEN, &DeleteGdiObject<HPEN>>;
 using UniqueBitmap = Unique<HBITMAP, &DeleteGdiObject<HBITMAP>>;
+using UniqueIcon = Unique<HICON, &DestroyIconHandle>;
+using UniqueImageList = Unique<HIMAGELIST, &DestroyImageListHandle>;
 using UniqueMemoryDc = Unique<HDC, &DeleteMemoryDc>;
 using UniqueWindow = Unique<HWND, &DestroyOwnWindow>;
 

@@ -1,0 +1,672 @@
+// The shipped VentiqConfig.exe driven from outside in the test display, as a
+// user works it: tabs, lists, option buttons, typing into boxes, Apply, OK,
+// Exit, the close box, the voice Test buttons and Keyboard. After each step
+// the test reads the controls and the settings file beside the program.
+#include <windows.h>
+#include <commctrl.h>
+#include <gtest/gtest.h>
+#include <objbase.h>
+#include <winver.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "config/frm_main.h"
+#include "config/settings_editor.h"
+#include "config/tests/win/config_program.h"
+#include "config/tests/win/test_sp_voice.h"
+#include "config/win/frm_main_ids.h"
+#include "config/win/pictures.h"
+#include "config/win/version.h"
+
+namespace ventiq::wintest {
+namespace {
+
+constexpr wchar_t kOskLogVariable[] = L"VENTIQ_TEST_OSK_LOG";
+
+std::wstring StripMnemonic(std::wstring text) {
+  std::erase(text, L'&');
+  return text;
+}
+
+// The value of a key in a settings file's text.
+std::string Value(std::string_view content, std::string_view section, std::string_view key) {
+  std::string current;
+  for (const std::string& line : Lines(content)) {
+    if (line.starts_with('[')) {
+      current = line.substr(1, line.find(']') - 1);
+    } else if (current == section && line.starts_with(std::string(key) + "=")) {
+      return line.substr(key.size() + 1);
+    }
+  }
+  return "<missing>";
+}
+
+// A settings file whose sections hold these keys.
+std::string Settings(std::initializer_list<std::pair<std::string_view, std::string_view>> sections) {
+  std::string content;
+  for (const auto& [section, keys] : sections) content += "[" + std::string(section) + "]\r\n" + std::string(keys);
+  return content;
+}
+
+// The place of a point inside a tire shape of the car picture that no
+// sensor number covers.
+POINT InsideShape(int position, HWND car) {
+  RECT client{};
+  GetClientRect(car, &client);
+  const RECT shape = win::TireShapeRect(position, client);
+  if (position == 5) return {shape.left + 4, (shape.top + shape.bottom) / 2};
+  return {shape.left + 4, shape.top + 6};
+}
+
+COLORREF SensorColour(int sensor) {
+  const Colour& colour = SensorColors.at(static_cast<std::size_t>(sensor));
+  return RGB(colour.red, colour.green, colour.blue);
+}
+
+class ConfigWindowTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    logs_ = std::make_unique<testing::TempFolder>();
+    SetEnvironmentVariableW(kSpeechLogVariable, SpeechLog().c_str());
+    SetEnvironmentVariableW(kOskLogVariable, OskLog().c_str());
+    speech_ = std::make_unique<SpeechStandIn>(BuildFile(TEST_VOICE_DLL));
+    keyboard_ = std::make_unique<KeyboardStandIn>(BuildFile(TEST_OSK_EXE));
+    CreateDirectoryW(BuildFile(SCREENSHOT_FOLDER).c_str(), nullptr);
+  }
+  static void TearDownTestSuite() {
+    keyboard_.reset();
+    speech_.reset();
+    logs_.reset();
+    CoUninitialize();
+  }
+  void SetUp() override {
+    ASSERT_TRUE(speech_->Installed()) << "the test voice could not be registered";
+    ASSERT_TRUE(keyboard_->Installed()) << "the test osk.exe could not be placed at " << Utf8(keyboard_->Place());
+    DeleteFileW(SpeechLog().c_str());
+    DeleteFileW(OskLog().c_str());
+  }
+
+  static std::wstring SpeechLog() { return logs_->Path().wstring() + L"\\speech.log"; }
+  static std::wstring OskLog() { return logs_->Path().wstring() + L"\\osk.log"; }
+  static std::wstring Screenshot(const wchar_t* name) {
+    const wchar_t* bitness = sizeof(void*) == 8 ? L"win64-" : L"win32-";
+    return BuildFile(SCREENSHOT_FOLDER) + L"\\" + bitness + name + L".png";
+  }
+
+  // Waits until a log holds `count` lines.
+  static std::vector<std::string> WaitForLog(const std::wstring& log, std::size_t count) {
+    const ULONGLONG deadline = GetTickCount64() + 10000;
+    std::vector<std::string> lines = LogLines(log);
+    while (lines.size() < count && GetTickCount64() < deadline) {
+      Sleep(10);
+      lines = LogLines(log);
+    }
+    return lines;
+  }
+
+  static void ExpectSensors(const ConfigWindow& window, const std::array<int, 5>& sensors) {
+    for (int position = 1; position <= 5; ++position) {
+      const int sensor = sensors[static_cast<std::size_t>(position - 1)];
+      EXPECT_EQ(window.ListIndex(IDC_CBO_SENSOR_LOC1 + position - 1), sensor) << "list " << position;
+      EXPECT_EQ(window.Text(IDC_LBL_SENSOR_NUM1 + position - 1), sensor > 0 ? std::to_wstring(sensor) : L"")
+          << "number over tire " << position;
+      EXPECT_EQ(window.Enabled(IDC_CMD_LEARN1 + position - 1), sensor > 0) << "Learn " << position;
+      const COLORREF shown = sensor > 0 ? SensorColour(sensor) : (position == 5 ? CLR_INVALID : win::kWheelColour);
+      if (shown != CLR_INVALID) {
+        const POINT inside = InsideShape(position, window.Control(IDC_IMG_CAR));
+        EXPECT_TRUE(window.WaitForPixel(IDC_IMG_CAR, inside, shown))
+            << "tire " << position << " shows " << std::hex << window.PixelOf(IDC_IMG_CAR, inside) << " not " << shown;
+      }
+    }
+  }
+
+  static inline std::unique_ptr<testing::TempFolder> logs_;
+  static inline std::unique_ptr<SpeechStandIn> speech_;
+  static inline std::unique_ptr<KeyboardStandIn> keyboard_;
+};
+
+// Major, minor and revision of a binary's version resource; empty without one.
+std::vector<int> FileVersion(const std::wstring& file) {
+  DWORD ignored = 0;
+  std::vector<char> data(GetFileVersionInfoSizeW(file.c_str(), &ignored));
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT size = 0;
+  if (data.empty() || !GetFileVersionInfoW(file.c_str(), 0, static_cast<DWORD>(data.size()), data.data()) ||
+      !VerQueryValueW(data.data(), L"\\", reinterpret_cast<void**>(&fixed), &size)) {
+    return {};
+  }
+  return {HIWORD(fixed->dwFileVersionMS), LOWORD(fixed->dwFileVersionMS), HIWORD(fixed->dwFileVersionLS)};
+}
+
+TEST(Deliverables, both_carry_the_projects_version) {
+  const std::vector<int> project = {VENTIQ_VERSION_MAJOR, VENTIQ_VERSION_MINOR, VENTIQ_VERSION_REVISION};
+  EXPECT_EQ(FileVersion(BuildFile(VENTIQ_CONFIG_EXE)), project);
+  EXPECT_EQ(FileVersion(BuildFile(VENTIQ_DLL)), project);
+}
+
+TEST_F(ConfigWindowTest, opens_centred_at_its_fixed_size_with_its_version_caption_and_the_first_page) {
+  const ConfigProgram program;
+  const auto window = program.Start();
+  ASSERT_TRUE(window);
+
+  // The caption comes from the version resource, which carries the project's version.
+  const std::vector<int> version = FileVersion(program.Exe());
+  ASSERT_EQ(version.size(), 3u);
+  EXPECT_EQ(window->Caption(), L"Ventiq Config - " + std::to_wstring(version[0]) + L"." +
+                                   std::to_wstring(version[1]) + std::to_wstring(version[2]) + L" - Quillon");
+
+  // 10200 x 6480 twips, a fixed single border with only a close box, centred.
+  const win::WindowDc screen(nullptr);
+  const int dpi = GetDeviceCaps(screen.Get(), LOGPIXELSY);
+  RECT outer{};
+  GetWindowRect(window->Window(), &outer);
+  EXPECT_EQ(outer.right - outer.left, MulDiv(10200, dpi, 1440));
+  EXPECT_EQ(outer.bottom - outer.top, MulDiv(6480, dpi, 1440));
+  EXPECT_NEAR((outer.left + outer.right) / 2, GetSystemMetrics(SM_CXSCREEN) / 2, 1);
+  EXPECT_NEAR((outer.top + outer.bottom) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 1);
+  const LONG style = GetWindowLongW(window->Window(), GWL_STYLE);
+  EXPECT_EQ(style & (WS_CAPTION | WS_SYSMENU), WS_CAPTION | WS_SYSMENU);
+  EXPECT_EQ(style & (WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX), 0);
+
+  // The tab strip: four tabs with their images, the first selected with the
+  // focus, and only its panel shown.
+  EXPECT_EQ(window->TabTexts(), (std::vector<std::wstring>{L"General settings", L"Min pressure warnings",
+                                                          L"Max pressure warnings", L"Max temperature warnings"}));
+  EXPECT_EQ(window->TabImages(), (std::vector<int>{0, 1, 2, 3}));
+  EXPECT_NE(SendMessageW(window->Control(IDC_TAB_STRIP), TCM_GETIMAGELIST, 0, 0), 0);
+  EXPECT_EQ(window->SelectedTab(), 1);
+  EXPECT_EQ(window->Focus(), window->Control(IDC_TAB_STRIP));
+  for (int panel = 1; panel <= kPanels; ++panel) {
+    EXPECT_EQ(window->Visible(IDC_PIC_CONTAINER1 + panel - 1), panel == 1) << "panel " << panel;
+  }
+  window->Click(IDC_CMD_EXIT);
+  EXPECT_TRUE(window->WaitForExit());
+  EXPECT_EQ(window->ExitCode(), 0u);
+  EXPECT_FALSE(program.HasSettings()) << "Exit wrote a settings file";
+}
+
+TEST_F(ConfigWindowTest, every_text_the_user_reads_is_a_controls_text) {
+  const ConfigProgram program;
+  const auto window = program.Start();
+  ASSERT_TRUE(window);
+  const struct {
+    int id;
+    std::wstring text;
+  } texts[] = {
+      {IDC_LBL_TITLE_GS, L"General settings"},
+      {IDC_LBL_TITLE_MIN_PRES, L"Minimum pressure warnings"},
+      {IDC_LBL_TITLE_MIN_PRES + IDC_PANEL_STRIDE, L"Maximum pressure warnings"},
+      {IDC_LBL_TITLE_MIN_PRES + 2 * IDC_PANEL_STRIDE, L"Maximum temperature warnings"},
+      {IDC_FRA_LEARN, L"     Learn sensors "},
+      {IDC_FRA_DESC_GS, L"     Description "},
+      {IDC_FRA_SENSORS, L"     Sensors location "},
+      {IDC_FRA_UNITS, L"     Measurement units "},
+      {IDC_FRA_PRESSURE, L"     Pressure "},
+      {IDC_FRA_TEMPERATURE, L"     Temperature "},
+      {IDC_LBL_DESC_GS, Wide(kGeneralSettingsDescription)},
+      {IDC_LBL_DESC_MIN_PRES, Wide(kMinPressureDescription)},
+      {IDC_LBL_DESC_MAX_PRES, Wide(kMaxPressureDescription)},
+      {IDC_LBL_DESC_MAX_TEMP, Wide(kMaxTemperatureDescription)},
+      {IDC_LBL_USB_CONNECT, L"Please check the device connection!"},
+      {IDC_CMD_ABORT, L"Abort!"},
+      {IDC_LBL_SENSOR_LOC1, L"Front Left Tire:"},
+      {IDC_LBL_SENSOR_LOC1 + 1, L"Front Right Tire:"},
+      {IDC_LBL_SENSOR_LOC1 + 2, L"Rear Right Tire:"},
+      {IDC_LBL_SENSOR_LOC1 + 3, L"Rear Left Tire:"},
+      {IDC_LBL_SENSOR_LOC1 + 4, L"SpareTire:"},
+      {IDC_OPT_PRESSURE0, L"KPa"},
+      {IDC_OPT_PRESSURE0 + 1, L"Bar"},
+      {IDC_OPT_PRESSURE0 + 2, L"PSI"},
+      {IDC_OPT_TEMPERATURE0, L"\u00B0 Celsius"},
+      {IDC_OPT_TEMPERATURE0 + 1, L"\u00B0 Fahrenheit"},
+      {IDC_CMD_KEYBOARD, L"Keyboard"},
+      {IDC_CMD_OK, L"OK"},
+      {IDC_CMD_EXIT, L"Exit"},
+      {IDC_CMD_APPLY, L"Apply"},
+  };
+  for (const auto& expected : texts) {
+    EXPECT_EQ(StripMnemonic(window->Text(expected.id)), expected.text) << "control " << expected.id;
+  }
+  const wchar_t* rows[] = {L"Front left tire:", L"Front right tire:", L"Rear right tire:", L"Rear left tire:",
+                           L"Spare tire:"};
+  const wchar_t* units[] = {L"KPa", L"KPa", L"\u00B0C"};
+  for (int family = 0; family < 3; ++family) {
+    const int offset = IDC_PANEL_STRIDE * family;
+    EXPECT_EQ(window->Text(IDC_FRA_THRESHOLDS_MIN_PRES + offset), L"     Thresholds ");
+    EXPECT_EQ(window->Text(IDC_FRA_DESC_MIN_PRES + offset), L"     Description ");
+    EXPECT_EQ(window->Text(IDC_FRA_VOICE_MIN_PRES + offset), L"     Voice messages ");
+    for (int n = 0; n < 5; ++n) {
+      EXPECT_EQ(StripMnemonic(window->Text(IDC_LBL_LIMIT_MIN_PRES1 + offset + n)), rows[n]);
+      EXPECT_EQ(StripMnemonic(window->Text(IDC_LBL_MESSAGE_MIN_PRES1 + offset + n)), rows[n]);
+      EXPECT_EQ(window->Text(IDC_LBL_PRESSURE_UM0 + offset + n), units[family]);
+      EXPECT_EQ(window->Text(IDC_CMD_MIN_PRES_TEST1 + offset + n), L"Test");
+      // Limit boxes take 4, 4 and 3 characters; message boxes any length.
+      const HWND limit = window->Control(IDC_TXT_MIN_PRESSURE1 + offset + n);
+      EXPECT_EQ(SendMessageW(limit, EM_GETLIMITTEXT, 0, 0), family < 2 ? 4 : 3);
+      EXPECT_TRUE(GetWindowLongW(limit, GWL_STYLE) & ES_RIGHT);
+      EXPECT_GE(SendMessageW(window->Control(IDC_TXT_MIN_PRES_MSG1 + offset + n), EM_GETLIMITTEXT, 0, 0), 0x7FFFFFFE);
+    }
+  }
+  for (int position = 1; position <= 5; ++position) {
+    const int list = IDC_CBO_SENSOR_LOC1 + position - 1;
+    EXPECT_EQ(window->ListEntries(list), (std::vector<std::wstring>{L"None", L"Sensor 1", L"Sensor 2", L"Sensor 3",
+                                                                   L"Sensor 4", L"Sensor 5"}));
+    // A fixed list: nothing can be typed into it.
+    EXPECT_EQ(GetWindowLongW(window->Control(list), GWL_STYLE) & 3, CBS_DROPDOWNLIST);
+    EXPECT_EQ(window->Text(IDC_CMD_LEARN1 + position - 1), L"Learn");
+  }
+  // Learning's controls are there, hidden until learning needs them.
+  for (const int hidden : {IDC_CMD_ABORT, IDC_LBL_USB_CONNECT, IDC_PIC_ANIMATION}) EXPECT_FALSE(window->Visible(hidden));
+  RECT animation{};
+  GetClientRect(window->Control(IDC_PIC_ANIMATION), &animation);
+  const win::WindowDc screen(nullptr);
+  const int dpi = GetDeviceCaps(screen.Get(), LOGPIXELSY);
+  EXPECT_EQ(animation.right, MulDiv(336, dpi, 96));
+  EXPECT_EQ(animation.bottom, MulDiv(97, dpi, 96));
+  EXPECT_EQ(GetWindowLongW(window->Control(IDC_PIC_ANIMATION), GWL_STYLE) & WS_BORDER, 0);
+}
+
+TEST_F(ConfigWindowTest, the_manifest_asks_for_common_controls_6_as_invoker_and_system_dpi_awareness) {
+  const win::UniqueModule exe(
+      LoadLibraryExW(BuildFile(VENTIQ_CONFIG_EXE).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
+  ASSERT_TRUE(exe);
+  const HRSRC found = FindResourceW(exe.Get(), MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+  ASSERT_NE(found, nullptr);
+  const auto* bytes = static_cast<const char*>(LockResource(LoadResource(exe.Get(), found)));
+  const std::string manifest(bytes, SizeofResource(exe.Get(), found));
+  for (const char* part : {
+           "name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"",
+           "requestedExecutionLevel level=\"asInvoker\"",
+           "<dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">true</dpiAware>",
+           "<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">system</dpiAwareness>",
+           "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",  // Windows 7
+           "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}",  // Windows 10 and 11
+       }) {
+    std::string compact;
+    std::unique_copy(manifest.begin(), manifest.end(), std::back_inserter(compact),
+                     [](char a, char b) { return std::isspace(static_cast<unsigned char>(a)) &&
+                                                 std::isspace(static_cast<unsigned char>(b)); });
+    std::replace_if(compact.begin(), compact.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+    EXPECT_NE(compact.find(part), std::string::npos) << part;
+  }
+}
+
+TEST_F(ConfigWindowTest, sensors_are_assigned_and_swapped_through_the_lists_and_apply_writes_them) {
+  const ConfigProgram program;
+  const auto window = program.Start();
+  ASSERT_TRUE(window);
+  ExpectSensors(*window, {1, 2, 3, 4, 0});
+
+  // Opened and picked from the keyboard: position 1 takes sensor 2, position 2 gets 1.
+  window->PickFromList(IDC_CBO_SENSOR_LOC1, 2);
+  ExpectSensors(*window, {2, 1, 3, 4, 0});
+  // Opened and clicked with the mouse: the spare takes sensor 3 from rear right, which had it.
+  window->ClickInList(IDC_CBO_SENSOR_LOC1 + 4, 3);
+  ExpectSensors(*window, {2, 1, 0, 4, 3});
+  // Another list opened and closed unchanged, then a closed list stepped from
+  // the keyboard: the other position gets what the stepped list showed.
+  window->FocusControl(IDC_CBO_SENSOR_LOC1 + 1);
+  SendMessageW(window->Control(IDC_CBO_SENSOR_LOC1 + 1), CB_SHOWDROPDOWN, TRUE, 0);
+  window->PressKey(VK_ESCAPE);
+  ExpectSensors(*window, {2, 1, 0, 4, 3});
+  window->StepList(IDC_CBO_SENSOR_LOC1 + 3, 5);  // 4 to 5 one step, nobody holds 5
+  ExpectSensors(*window, {2, 1, 0, 5, 3});
+  window->StepList(IDC_CBO_SENSOR_LOC1 + 3, 3);  // through 4, then 3 from the spare
+  ExpectSensors(*window, {2, 1, 0, 3, 4});
+  // None takes nothing from anyone.
+  window->PickFromList(IDC_CBO_SENSOR_LOC1, 0);
+  ExpectSensors(*window, {0, 1, 0, 3, 4});
+  ASSERT_TRUE(window->Running()) << "Enter in an open list closed the window";
+
+  window->Click(IDC_CMD_APPLY);
+  const std::string applied = program.Settings();
+  const char* stored[] = {"0", "1", "0", "3", "4"};
+  for (int position = 1; position <= 5; ++position) {
+    EXPECT_EQ(Value(applied, "SENSORS LOCATION", "Tire" + std::to_string(position)), stored[position - 1]);
+  }
+  EXPECT_EQ(Lines(applied).size(), 45u) << applied;  // 8 sections, 37 keys: every key every time
+  window->Click(IDC_CMD_OK);
+  EXPECT_TRUE(window->WaitForExit());
+  EXPECT_EQ(window->ExitCode(), 0u);
+  EXPECT_EQ(program.Settings(), applied);
+}
+
+TEST_F(ConfigWindowTest, units_switched_back_and_forth_render_each_limit_from_its_code) {
+  const ConfigProgram program(Settings({{"MIN PRESSURE ALERT", "Tire1=88\r\n"}, {"MAX TEMPERATURE ALERT", "Tire2=0\r\n"}}));
+  const auto window = program.Start();
+  ASSERT_TRUE(window);
+  const struct {
+    int option;
+    const wchar_t* minimum;  // code 88
+    const wchar_t* maximum;  // code 160
+    const wchar_t* unit;
+  } pressures[] = {
+      {1, L"1.20", L"3.00", L"Bar"}, {2, L"17.4", L"43.5", L"PSI"}, {0, L"120", L"300", L"KPa"},
+      {2, L"17.4", L"43.5", L"PSI"}, {1, L"1.20", L"3.00", L"Bar"}, {0, L"120", L"300", L"KPa"},
+  };
+  wchar_t separator[8] = {};
+  GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, separator, 8);
+  ASSERT_STREQ(separator, L".") << "this test reads the texts with a decimal point";
+  for (const auto& row : pressures) {
+    window->Click(IDC_OPT_PRESSURE0 + row.option);
+    EXPECT_TRUE(window->Checked(IDC_OPT_PRESSURE0 + row.option));
+    EXPECT_EQ(window->Text(IDC_TXT_MIN_PRESSURE1), row.minimum);
+    EXPECT_EQ(window->Text(IDC_TXT_MAX_PRESSURE1 + 4), row.maximum);
+    for (int label = 0; label < 5; ++label) {
+      EXPECT_EQ(window->Text(IDC_LBL_PRESSURE_UM0 + label), row.unit);
+      EXPECT_EQ(window->Text(IDC_LBL_PRESSURE_UM5 + label), row.unit);
+    }
+  }
+  window->Click(IDC_OPT_TEMPERATURE0 + 1);
+  EXPECT_EQ(window->Text(IDC_TXT_MAX_TEMPERATURE1), L"176");
+  EXPECT_EQ(window->Text(IDC_TXT_MAX_TEMPERATURE1 + 1), L"-40");
+  EXPECT_EQ(window->Text(IDC_LBL_TEMPERATURE_UM0 + 4), L"\u00B0F");
+  window->Click(IDC_OPT_TEMPERATURE0);
+  EXPECT_EQ(window->Text(IDC_TXT_MAX_TEMPERATURE1), L"80");
+  window->Click(IDC_OPT_PRESSURE0 + 2);
+  window->Click(IDC_CMD_APPLY);
+  const std::string saved = program.Settings();
+  EXPECT_EQ(Value(saved, "MIN PRESSURE ALERT", "Tire1"), "88");
+  EXPECT_EQ(Value(saved, "MAX PRESSURE ALERT", "Tire1"), "160");
+  EXPECT_EQ(Value(saved, "MAX TEMPERATURE ALERT", "Tire1"), "120");
+  EXPECT_EQ(Value(saved, "MAX TEMPERATURE ALERT", "Tire2"), "0");
+  EXPECT_EQ(Value(saved, "UNITS OF MEASUREMENT", "Pressure"), "2");
+  EXPECT_EQ(Value(saved, "UNITS OF MEASUREMENT", "Temperature"), "0");
+}
+
+TEST_F(ConfigWindowTest, a_typed_limit_is_bounded_when_its_box_is_left_and_enter_keeps_the_window) {
+  const ConfigProgram program;
+  const auto window = program.Start();
+  ASSERT_TRUE(window);
+  window->SelectTabByMouse(2);
+  ASSERT_EQ(window->SelectedTab(), 2);
+  EXPECT_TRUE(window->Visible(IDC_PIC_CONTAINER1 + 1));
+  EXPECT_FALSE(window->Visible(IDC_PIC_CONTAINER1));
+
+  // Typed and Apply pressed at once: the validated value is stored.
+  window->Type(IDC_TXT_MIN_PRESSURE1, L"600");
+  window->Click(IDC_CMD_APPLY);
+  EXPECT_EQ(window->Text(IDC_TXT_MIN_PRESSURE1), L"500");
+  EXPECT_EQ(Value(program.Settings(), "MIN PRESSURE ALERT", "Tire1"), "240");
+  // Left with Tab.
+  window->Type(IDC_TXT_MIN_PRESSURE1 + 1, L"50");
+  window->PressKey(VK_TAB);
+  EXPECT_EQ(window->Text(IDC_TXT_MIN_PRESSURE1 + 1), L"100");
+  // Ended with Enter: validated, and the window stays; so does it for Escape.
+  window->Type(IDC_TXT_MIN_PRESSURE1 + 2, L"101");
+  window->PressKey(VK_RETURN);
+  window->PressKey(VK_ESCAPE);
+  ASSERT_TRUE(window->Running()) << "Enter or Escape in a limit box closed the window";
+  EXPECT_EQ(window->Focus(), window->Control(IDC_TXT_MIN_PRESSURE1 + 2));
+  EXPECT_EQ(window->Text(IDC_TXT_MIN_PRESSURE1 + 2), L"101");
+  window->Type(IDC_TXT_MIN_PRESSURE1 + 3, L"700");
+  window->PressKey(VK_RETURN);
+  EXPECT_EQ(window->Text(IDC_TXT_MIN_PRESSURE1 + 3), L"500");
+  // Not a number as a whole: read by its leading number.
+  window->Type(IDC_TXT_MIN_PRESSURE1 + 4, L"150x");
+  window->SelectTabByMouse(3);
+  ASSERT_TRUE(window->Running());
+  // An emptied maximum pressure shows the low bound.
+  window->Type(IDC_TXT_MAX_PRESSURE1, L"");
+  window->Type(IDC_TXT_MAX_PRESSURE1 + 3, L"100");  // below the minimum of that tire, saved as it is
+  window->SelectTabByKeyboard(4);
+  EXPECT_EQ(window->Text(IDC_TXT_MAX_PRESSURE1), L"100");
+  // An emptied maximum temperature in degrees Celsius stays empty and means 0.
+  window->Type(IDC_TXT_MAX_TEMPERATURE1, L"");
+  window->Click(IDC_CMD_APPLY);
+  EXPECT_EQ(window->Text(IDC_TXT_MAX_TEMPERATURE1), L"");
+  std::string saved = program.Settings();
+  EXPECT_EQ(Value(saved, "MIN PRESSURE ALERT", "Tire2"), "80");
+  EXPECT_EQ(Value(saved, "MIN PRESSURE ALERT", "Tire3"), "80");
+  EXPECT_EQ(Value(saved, "MIN PRESSURE ALERT", "Tire4"), "240");
+  EXPECT_EQ(Value(saved, "MIN PRESSURE ALERT", "Tire5"), "100");
+  EXPECT_EQ(Value(saved, "MAX PRESSURE ALERT", "Tire1"), "80");
+  EXPECT_EQ(Value(saved, "MAX PRESSURE ALERT", "Tire4"), "80");
+  EXPECT_EQ(Value(saved, "MAX TEMPERATURE ALERT", "Tire1"), "40");
+
+  // In degrees Fahrenheit 257 stays and 258 becomes 257; both are code 165.
+  window->SelectTabByMouse(1);
+  window->Click(IDC_OPT_TEMPERATURE0 + 1);
+  window->SelectTabByMouse(4);
+  window->Type(IDC_TXT_MAX_TEMPERATURE1 + 1, L"257");
+  window->Type(IDC_TXT_MAX_TEMPERATURE1 + 2, L"258");
+  window->PressKey(VK_RETURN);
+  EXPECT_EQ(window->Text(IDC_TXT_MAX_TEMPERATURE1 + 1), L"257");
+  EXPECT_EQ(window->Text(IDC_TXT_MAX_TEMPERATURE1 + 2), L"257");
+  window->Click(IDC_CMD_OK);
+  ASSERT_TRUE(window->WaitForExit());
+  saved = program.Settings();
+  EXPECT_EQ(Value(saved, "MAX TEMPERATURE ALERT", "Tire2"), "165");
+  EXPECT_EQ(Value(saved, "MAX TEMPERATURE ALERT", "Tire3"), "165");
+  EXPECT_EQ(Value(saved, "UNITS OF MEASUREMENT", "Temperature"), "1");
+}
+
+TEST_F(ConfigWindowTest, test_buttons_speak_their_box_unchanged_through_the_speech_object) {
+  const std::string original = Settings({{"MIN PRESSURE MESSAGE", "Tire1=Front left tire is low\r\n"},
+                                         {"MAX TEMPERATURE MESSAGE", "Tire5=Spare is hot\r\n"}});
+  const ConfigProgram program(original);
+  const auto window = program.Start();
+  ASSERT_TRUE(window);
+  window->SelectTabByMouse(2);
+  window->Click(IDC_CMD_MIN_PRES_TEST1);
+  window->Click(IDC_CMD_MIN_PRES_TEST1 + 1);  // an empty box: nothing
+  window->Type(IDC_TXT_MIN_PRES_MSG1 + 2, L"  ");
+  window->Click(IDC_CMD_MIN_PRES_TEST1 + 2);  // blanks go as they are
+  window->Type(IDC_TXT_MIN_PRES_MSG1 + 3, L"refuse");
+  window->Click(IDC_CMD_MIN_PRES_TEST1 + 3);  // a failing Speak is ignored
+  window->SelectTabByMouse(4);
+  // Two quick clicks speak twice, in order.
+  window->PostClick(IDC_CMD_MAX_TEMP_TEST1 + 4);
+  window->PostClick(IDC_CMD_MAX_TEMP_TEST1 + 4);
+  window->Settle();
+  ASSERT_TRUE(window->Running());
+  window->Click(IDC_CMD_EXIT);
+  ASSERT_TRUE(window->WaitForExit());
+  const std::vector<std::string> expected = {
+      "created",
+      "Speak 8 3 1 Front left tire is low",
+      "Speak 8 3 1   ",
+      "Speak 8 3 1 refuse",
+      "Speak 8 3 1 Spare is hot",
+      "Speak 8 3 1 Spare is hot",
+      "released",
+  };
+  EXPECT_EQ(LogLines(SpeechLog()), expected);
+  EXPECT_EQ(program.Settings(), original);
+}
+
+TEST_F(ConfigWindowTest, without_a_speech_object_the_window_works_and_test_buttons_do_nothing) {
+  speech_->PointAt(L"{00000000-0000-0000-0000-00000000BAD0}");
+  const struct Restore {
+    ~Restore() { speech_->PointAtTestVoice(); }
+  } restore;
+  const ConfigProgram program(Settings({{"MIN PRESSURE MESSAGE", "Tire1=Front left tire is low\r\n"}}));
+  const auto window = program.Start();
+  ASSERT_TRUE(window);
+  window->SelectTabByMouse(2);
+  window->Click(IDC_CMD_MIN_PRES_TEST1);
+  window->Click(IDC_CMD_APPLY);
+  EXPECT_EQ(Value(program.Settings(), "MIN PRESSURE MESSAGE", "Tire1"), "Front left tire is low");
+  EXPECT_TRUE(LogLines(SpeechLog()).empty());
+}
+
+TEST_F(ConfigWindowTest, keyboard_starts_osk_each_time_without_taking_the_focus_from_the_box) {
+  const ConfigProgram program;
+  const auto window = program.Start();
+  ASSERT_TRUE(window);
+  window->SelectTabByMouse(3);
+  window->Type(IDC_TXT_MAX_PRES_MSG1 + 1, L"Front right");
+  window->Click(IDC_CMD_KEYBOARD);
+  window->Click(IDC_CMD_KEYBOARD);
+  const std::vector<std::string> started = WaitForLog(OskLog(), 2);
+  // Show mode 4 is SW_SHOWNOACTIVATE: a normal window that does not take the focus.
+  const std::string expected = "4 \"" + Utf8(keyboard_->Place()) + "\"";
+  EXPECT_EQ(started, (std::vector<std::string>{expected, expected}));
+  EXPECT_EQ(window->Focus(), window->Control(IDC_TXT_MAX_PRES_MSG1 + 1));
+  EXPECT_EQ(window->Text(IDC_TXT_MAX_PRES_MSG1 + 1), L"Front right");
+}
+
+TEST_F(ConfigWindowTest, exit_and_the_close_box_discard_and_exit_after_apply_keeps_what_apply_saved) {
+  const std::string original = Settings({{"SENSORS LOCATION", "Tire1=1\r\nTire2=2\r\n"}});
+  const ConfigProgram program(original);
+  {
+    const auto window = program.Start();
+    ASSERT_TRUE(window);
+    window->PickFromList(IDC_CBO_SENSOR_LOC1 + 4, 5);
+    window->Click(IDC_CMD_EXIT);
+    ASSERT_TRUE(window->WaitForExit());
+    EXPECT_EQ(program.Settings(), original);
+  }
+  {
+    const auto window = program.Start();
+    ASSERT_TRUE(window);
+    window->PickFromList(IDC_CBO_SENSOR_LOC1 + 4, 5);
+    PostMessageW(window->Window(), WM_SYSCOMMAND, SC_CLOSE, 0);
+    ASSERT_TRUE(window->WaitForExit());
+    EXPECT_EQ(window->ExitCode(), 0u);
+    EXPECT_EQ(program.Settings(), original);
+  }
+  {
+    const auto window = program.Start();
+    ASSERT_TRUE(window);
+    window->PickFromList(IDC_CBO_SENSOR_LOC1 + 4, 5);
+    window->Click(IDC_CMD_APPLY);
+    const std::string applied = program.Settings();
+    EXPECT_EQ(Value(applied, "SENSORS LOCATION", "Tire5"), "5");
+    window->PickFromList(IDC_CBO_SENSOR_LOC1, 0);
+    window->Click(IDC_CMD_EXIT);
+    ASSERT_TRUE(window->WaitForExit());
+    EXPECT_EQ(program.Settings(), applied);
+  }
+}
+
+TEST_F(ConfigWindowTest, a_second_copy_shows_no_window_and_leaves_the_first_alone) {
+  const ConfigProgram program;
+  const auto first = program.Start();
+  ASSERT_TRUE(first);
+  first->SelectTabByMouse(2);
+  first->Type(IDC_TXT_MIN_PRES_MSG1, L"typed, not saved");
+  const ConfigProgram elsewhere(Settings({{"SENSORS LOCATION", "Tire1=5\r\n"}}));
+  for (const ConfigProgram* copy : {&program, &elsewhere}) {
+    const UniqueHandle second = copy->Launch();
+    ASSERT_TRUE(second);
+    const DWORD id = GetProcessId(second.Get());
+    bool shown = false;
+    while (WaitForSingleObject(second.Get(), 1) == WAIT_TIMEOUT) shown = shown || !ShownWindows(id).empty();
+    DWORD code = 1;
+    GetExitCodeProcess(second.Get(), &code);
+    EXPECT_FALSE(shown) << "the second copy showed a window";
+    EXPECT_EQ(code, 0u);
+  }
+  ASSERT_TRUE(first->Running());
+  EXPECT_EQ(first->SelectedTab(), 2);
+  EXPECT_EQ(first->Text(IDC_TXT_MIN_PRES_MSG1), L"typed, not saved");
+  EXPECT_EQ(first->ListIndex(IDC_CBO_SENSOR_LOC1), 1);
+  EXPECT_FALSE(program.HasSettings());
+  EXPECT_EQ(Value(elsewhere.Settings(), "SENSORS LOCATION", "Tire1"), "5");
+}
+
+TEST_F(ConfigWindowTest, a_value_that_cannot_be_loaded_leaves_the_rest_at_the_defaults_not_zero) {
+  const ConfigProgram program(Settings({
+      {"SENSORS LOCATION", "Tire1=4\r\nTire4=1\r\n"},
+      {"MIN PRESSURE ALERT", "Tire1=100\r\nTire2=256\r\nTire3=100\r\n"},
+      {"MAX PRESSURE ALERT", "Tire1=200\r\n"},
+      {"MIN PRESSURE MESSAGE", "Tire1=Low\r\n"},
+      {"UNITS OF MEASUREMENT", "Pressure=1\r\n"},
+  }));
+  const auto window = program.Start();
+  ASSERT_TRUE(window);
+  ExpectSensors(*window, {4, 2, 3, 1, 0});
+  EXPECT_EQ(window->Text(IDC_TXT_MIN_PRESSURE1), L"150");  // loaded before the bad value
+  for (int position = 2; position <= 5; ++position) {
+    EXPECT_EQ(window->Text(IDC_TXT_MIN_PRESSURE1 + position - 1), L"120") << position;
+  }
+  EXPECT_EQ(window->Text(IDC_TXT_MAX_PRESSURE1), L"300");
+  EXPECT_EQ(window->Text(IDC_TXT_MIN_PRES_MSG1), L"");
+  EXPECT_TRUE(window->Checked(IDC_OPT_PRESSURE0));
+  window->Click(IDC_CMD_APPLY);
+  const std::string saved = program.Settings();
+  for (const char* section : {"MIN PRESSURE ALERT", "MAX PRESSURE ALERT"}) {
+    for (int position = 1; position <= 5; ++position) {
+      EXPECT_GE(std::stoi(Value(saved, section, "Tire" + std::to_string(position))), 80) << section << position;
+    }
+  }
+  EXPECT_EQ(Value(saved, "MIN PRESSURE ALERT", "Tire2"), "88");
+}
+
+TEST_F(ConfigWindowTest, a_save_that_fails_names_the_file_and_the_reason_and_the_window_stays) {
+  // The read-only folder of the test session holds a copy of the program;
+  // without it, a settings file that is a folder cannot be written either.
+  std::optional<ConfigProgram> fallback;
+  ConfigProgram program = ConfigProgram::At(L"");
+  wchar_t readOnly[MAX_PATH] = {};
+  const wchar_t* bitness = sizeof(void*) == 8 ? L"win64" : L"win32";
+  if (GetEnvironmentVariableW(L"VENTIQ_READONLY_DIR", readOnly, MAX_PATH) > 0 &&
+      GetFileAttributesW((BuildFile(Utf8(readOnly)) + L"\\" + bitness + L"\\VentiqConfig.exe").c_str()) !=
+          INVALID_FILE_ATTRIBUTES) {
+    program = ConfigProgram::At(BuildFile(Utf8(readOnly)) + L"\\" + bitness + L"\\VentiqConfig.exe");
+  } else {
+    fallback.emplace();
+    ASSERT_TRUE(CreateDirectoryW(fallback->SettingsFile().c_str(), nullptr));
+    program = *fallback;
+  }
+  const std::string before = program.Settings();
+  const auto window = program.Start();
+  ASSERT_TRUE(window);
+  window->PickFromList(IDC_CBO_SENSOR_LOC1 + 4, 5);
+
+  for (const int command : {IDC_CMD_APPLY, IDC_CMD_OK}) {
+    window->PostClick(command);
+    const HWND box = window->WaitForMessageBox();
+    ASSERT_NE(box, nullptr) << "no message after a failed save";
+    if (command == IDC_CMD_OK) window->SaveScreenshot(Screenshot(L"save-failure"));
+    std::wstring text(1024, L'\0');
+    text.resize(static_cast<std::size_t>(GetDlgItemTextW(box, 0xFFFF, text.data(), static_cast<int>(text.size()))));
+    // A long path is broken into lines after its separators.
+    std::wstring joined = text;
+    std::erase(joined, L'\r');
+    std::erase(joined, L'\n');
+    EXPECT_NE(joined.find(program.SettingsFile()), std::wstring::npos) << Utf8(text);
+    wchar_t reason[256] = {};
+    FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, ERROR_ACCESS_DENIED, 0, reason,
+                   256, nullptr);
+    std::wstring firstLine(reason);
+    firstLine = firstLine.substr(0, firstLine.find_first_of(L"\r\n"));
+    EXPECT_NE(text.find(firstLine), std::wstring::npos) << Utf8(text);
+    SendMessageW(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
+    window->Settle();
+    ASSERT_TRUE(window->Running()) << "the window closed although nothing was saved";
+    EXPECT_EQ(window->ListIndex(IDC_CBO_SENSOR_LOC1 + 4), 5) << "what the user chose was lost";
+  }
+  window->Click(IDC_CMD_EXIT);
+  ASSERT_TRUE(window->WaitForExit());
+  EXPECT_EQ(program.Settings(), before);
+}
+
+TEST_F(ConfigWindowTest, each_page_is_captured_for_a_look) {
+  const ConfigProgram program(Settings({
+      {"SENSORS LOCATION", "Tire5=5\r\n"},
+      {"MIN PRESSURE MESSAGE", "Tire1=Front left tire pressure is low\r\nTire5=Spare tire pressure is low\r\n"},
+      {"MAX PRESSURE MESSAGE", "Tire2=Front right tire pressure is high\r\n"},
+      {"MAX TEMPERATURE MESSAGE", "Tire3=Rear right tire is hot\r\n"},
+  }));
+  const auto window = program.Start();
+  ASSERT_TRUE(window);
+  const wchar_t* names[] = {L"page1-general-settings", L"page2-min-pressure", L"page3-max-pressure",
+                            L"page4-max-temperature"};
+  for (int tab = 1; tab <= 4; ++tab) {
+    window->SelectTabByMouse(tab);
+    ASSERT_EQ(window->SelectedTab(), tab);
+    const std::wstring file = Screenshot(names[tab - 1]);
+    EXPECT_TRUE(window->SaveScreenshot(file)) << Utf8(file);
+  }
+}
+
+}  // namespace
+}  // namespace ventiq::wintest

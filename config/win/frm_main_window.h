@@ -1,0 +1,128 @@
+#pragma once
+
+#include <windows.h>
+
+#include <array>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+#include "config/frm_main.h"
+#include "config/win/pictures.h"
+#include "core/win/owners.h"
+
+namespace ventiq::win {
+
+// frmMain as a Win32 dialog: the window of the resource script IDD_FRM_MAIN
+// with its four panels as child dialogs over the tab strip. It turns the
+// window's events into calls of the portable FrmMain and its settings editor,
+// and is their view of the controls.
+class FrmMainWindow final : public FrmMainView {
+ public:
+  FrmMainWindow(HINSTANCE instance, FrmMainPlatform& platform, std::string settingsFile, ProgramVersion version,
+                const PrivateProfile& profile);
+  ~FrmMainWindow() override;
+  FrmMainWindow(const FrmMainWindow&) = delete;
+  FrmMainWindow& operator=(const FrmMainWindow&) = delete;
+
+  // Creates the window, hidden, and runs its start-up; false when the window
+  // cannot be made.
+  bool Create();
+  HWND Handle() const { return dialog_; }
+  // The keyboard handling of the dialog and its panels for a message of the
+  // thread's loop; true when the message needs nothing more.
+  bool TranslateDialogMessage(MSG& message);
+  // Any control of the window, on whichever panel, by its identifier.
+  HWND Control(int id) const;
+  FrmMain& Logic() { return logic_; }
+
+  // EditorView
+  int SensorLocation(int position) const override;
+  void SelectSensorLocation(int position, int listIndex) override;
+  void SetSensorNumberCaption(int position, std::string_view text) override;
+  void SetShapeFill(int position, Colour fill) override;
+  void SetShapeVisible(int position, bool visible) override;
+  void SetLearnEnabled(int position, bool enabled) override;
+  void SetPressureUnitCaption(std::string_view text) override;
+  void SetTemperatureUnitCaption(std::string_view text) override;
+  std::string LimitText(LimitBox box, int position) const override;
+  void SetLimitText(LimitBox box, int position, std::string_view text) override;
+  std::string MessageText(VoiceMessage box, int position) const override;
+  void SetMessageText(VoiceMessage box, int position, std::string_view text) override;
+  void ChoosePressureUnit(int unit) override;
+  void ChooseTemperatureUnit(int unit) override;
+
+  // FrmMainView
+  void SetCaption(std::string_view text) override;
+  void SetDescription(Panel panel, std::string_view text) override;
+  int SelectedTab() const override;
+  void SetPanelVisible(Panel panel, bool visible) override;
+  void ReportSaveFailure(std::string_view fileName, std::string_view reason) override;
+  void LetPendingEventsRun() override;
+  void Unload() override;
+
+ private:
+  static INT_PTR CALLBACK DialogProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  static INT_PTR CALLBACK PanelProcedure(HWND panel, UINT message, WPARAM wParam, LPARAM lParam);
+  INT_PTR HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+  BOOL OnInitDialog(HWND window, HWND focus, LPARAM parameter);
+  void OnCommand(HWND window, int id, HWND control, UINT code);
+  LRESULT OnNotify(HWND window, int id, NMHDR* header);
+  void OnDrawItem(HWND window, const DRAWITEMSTRUCT* item);
+  void OnClose(HWND window);
+  void OnDestroy(HWND window);
+
+  void CreateFonts();
+  void AddControls(HWND parent);
+  void FillWindow();
+  void LayOutWindow();
+  // The panels are made one by one: the first at start, the others once the window is shown.
+  void CreatePanel(int index);
+  void LayOutPanel(int index);
+  void LayOutCar();
+  void SetText(int id, std::string_view text);
+  std::string Text(int id) const;
+  void InvalidateTire(int position);
+
+  void LimitBoxFocus(LimitBox box, int position, UINT code);
+  void ValidateFocusedLimit();
+  void SensorListEvent(int position, UINT code);
+  void RestoreEditFocus();
+
+  void DrawCarPicture(const DRAWITEMSTRUCT& item);
+  void DrawSensorNumber(const DRAWITEMSTRUCT& item, int position);
+  void DrawUsbNotice(const DRAWITEMSTRUCT& item);
+
+  HINSTANCE instance_;
+  FrmMain logic_;
+  HWND dialog_ = nullptr;
+  std::array<HWND, kPanels> panels_{};
+  std::unordered_map<int, HWND> controls_;
+  // The texts that the editor gives controls of panels not made yet.
+  std::unordered_map<int, std::wstring> pendingTexts_;
+  // The tab strip's display area, where the panels lie.
+  RECT display_{};
+  int dpi_ = 96;
+
+  UniqueFont titleFont_;
+  UniqueFont sensorNumberFont_;
+  UniqueFont abortFont_;
+  UniqueFont usbNoticeFont_;
+  UniqueFont descriptionFont_;
+  UniqueImageList tabImages_;
+  UniqueIcon bigIcon_;
+  UniqueIcon smallIcon_;
+
+  TireShapes shapes_{};
+  // The limit box that has the focus, validated when the focus leaves it for
+  // another control of this window.
+  std::optional<std::pair<LimitBox, int>> focusedLimit_;
+  // The edit box last in use, which keeps the focus across a Keyboard click.
+  HWND lastEdit_ = nullptr;
+  // The sensor-location list that is open, 0 when none.
+  int openList_ = 0;
+};
+
+}  // namespace ventiq::win

@@ -1,0 +1,57 @@
+// VentiqConfig.exe: one window, frmMain, and only one copy of it at a time.
+#include <windows.h>
+#include <commctrl.h>
+#include <objbase.h>
+
+#include "config/win/config_platform.h"
+#include "config/win/frm_main_window.h"
+#include "config/win/version.h"
+#include "core/module_path.h"
+#include "core/win/owners.h"
+
+namespace {
+
+// Marks the running copy for the user's session; a second copy sees it and ends.
+constexpr wchar_t kInstanceMark[] = L"Local\\Ventiq.VentiqConfig.Running";
+
+// COM on the window's thread, for the speech object.
+class Apartment {
+ public:
+  Apartment() : result_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
+  ~Apartment() {
+    if (SUCCEEDED(result_)) CoUninitialize();
+  }
+  Apartment(const Apartment&) = delete;
+  Apartment& operator=(const Apartment&) = delete;
+
+ private:
+  HRESULT result_;
+};
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
+  using namespace ventiq;
+  const win::UniqueHandle running(CreateMutexW(nullptr, FALSE, kInstanceMark));
+  // The running copy is left alone: this one shows nothing and ends.
+  if (running && GetLastError() == ERROR_ALREADY_EXISTS) return 0;
+
+  // A failure here is ignored; the window's controls then fail to appear.
+  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_TAB_CLASSES | ICC_ANIMATE_CLASS};
+  InitCommonControlsEx(&controls);
+  const Apartment apartment;
+
+  win::ConfigPlatform platform;
+  win::FrmMainWindow window(instance, platform, SettingsFilePath(),
+                            {VENTIQ_VERSION_MAJOR, VENTIQ_VERSION_MINOR, VENTIQ_VERSION_REVISION}, platform.Profile());
+  if (!window.Create()) return 1;
+  ShowWindow(window.Handle(), show);
+
+  MSG message;
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    if (window.TranslateDialogMessage(message)) continue;
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  return 0;
+}
