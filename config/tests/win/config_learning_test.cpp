@@ -228,8 +228,11 @@ class LearningWindowTest : public ::testing::Test {
     for (const int id : {IDC_CMD_OK, IDC_CMD_APPLY, IDC_CMD_EXIT}) EXPECT_FALSE(window.Enabled(id)) << id;
     EXPECT_TRUE(window.Enabled(IDC_CMD_KEYBOARD));
     EXPECT_EQ(window.Text(IDC_LBL_DESC_GS), Wide(LearningInstructions(pressureUnit, ".")));
-    // The pressed Learn button is disabled; the focus goes to Abort.
-    EXPECT_EQ(window.Focus(), window.Control(IDC_CMD_ABORT)) << "learning " << position;
+    // The pressed Learn button is disabled; the focus goes to Abort. A window
+    // of another test program may have taken the activation, and the focus with it.
+    if (GetForegroundWindow() == window.Window()) {
+      EXPECT_EQ(window.Focus(), window.Control(IDC_CMD_ABORT)) << "learning " << position;
+    }
   }
 
   // After learning at `position` has ended.
@@ -262,8 +265,10 @@ class LearningWindowTest : public ::testing::Test {
       EXPECT_EQ(window.PixelOf(IDC_IMG_CAR, inside), colour) << "look " << look;
     }
     // The focus leaves the hidden Abort button for the Learn button that was pressed.
-    EXPECT_EQ(window.Focus(), window.Control(IDC_CMD_LEARN1 + position - 1))
-        << "the focus is on control " << GetDlgCtrlID(window.Focus());
+    if (GetForegroundWindow() == window.Window()) {
+      EXPECT_EQ(window.Focus(), window.Control(IDC_CMD_LEARN1 + position - 1))
+          << "the focus is on control " << GetDlgCtrlID(window.Focus());
+    }
   }
 
   void ExpectNoticeWithPlayingClip(const wchar_t* screenshot) {
