@@ -86,6 +86,20 @@ class FrmMainPlatform {
   virtual std::string SaveFailureReason() = 0;
 };
 
+// What learning reads from the window's settings editor: the working copy as
+// the user sees it at that moment, applied to the settings file or not.
+class EditorLearningSettings final : public LearningSettings {
+ public:
+  explicit EditorLearningSettings(const SettingsEditor& editor) : editor_(editor) {}
+  std::int16_t SensorNumber(int position) const override {
+    return editor_.TireSettings.at(static_cast<std::size_t>(position)).SensorNumber;
+  }
+  std::int32_t PressureUnit() const override { return editor_.PressureUnit; }
+
+ private:
+  const SettingsEditor& editor_;
+};
+
 // frmMain's start-up and commands. The window's layer turns its events into
 // these calls; the editing controls' events go to Editor().
 class FrmMain {

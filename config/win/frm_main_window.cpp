@@ -223,6 +223,42 @@ std::wstring WindowText(HWND window) {
   return text;
 }
 
+// Learning's controls by their identifiers on the window.
+int LearningControlId(LearningControl control) {
+  switch (control) {
+    case LearningControl::cmdAbort: return IDC_CMD_ABORT;
+    case LearningControl::TabStrip: return IDC_TAB_STRIP;
+    case LearningControl::cmdOK: return IDC_CMD_OK;
+    case LearningControl::cmdApply: return IDC_CMD_APPLY;
+    case LearningControl::cmdExit: return IDC_CMD_EXIT;
+    case LearningControl::lblDescGS: return IDC_LBL_DESC_GS;
+    case LearningControl::lblUSBConnect: return IDC_LBL_USB_CONNECT;
+    case LearningControl::picAnimation: return IDC_PIC_ANIMATION;
+  }
+  return 0;
+}
+
+// The control of an array by its index; shpTire is drawn, not a control.
+int LearningControlId(LearningControlArray array, int index) {
+  switch (array) {
+    case LearningControlArray::cmdLearn: return IDC_CMD_LEARN1 + index - 1;
+    case LearningControlArray::cboSensorLoc: return IDC_CBO_SENSOR_LOC1 + index - 1;
+    case LearningControlArray::optPressure: return IDC_OPT_PRESSURE0 + index;
+    case LearningControlArray::optTemperature: return IDC_OPT_TEMPERATURE0 + index;
+    case LearningControlArray::shpTire: break;
+  }
+  return 0;
+}
+
+// A control's own Visible: shown by itself, whether or not its page or the window is.
+bool ShownByItself(HWND control) {
+  return control != nullptr && (GetWindowLongW(control, GWL_STYLE) & WS_VISIBLE) != 0;
+}
+
+void ShowByItself(HWND control, bool visible) {
+  if (control != nullptr) ShowWindow(control, visible ? SW_SHOWNA : SW_HIDE);
+}
+
 }  // namespace
 
 FrmMainWindow::FrmMainWindow(HINSTANCE instance, FrmMainPlatform& platform, std::string settingsFile,
@@ -276,6 +312,7 @@ INT_PTR FrmMainWindow::HandleMessage(HWND window, UINT message, WPARAM wParam, L
     HANDLE_DLGMSG(window, WM_INITDIALOG, OnInitDialog);
     HANDLE_DLGMSG(window, WM_COMMAND, OnCommand);
     HANDLE_DLGMSG(window, WM_NOTIFY, OnNotify);
+    HANDLE_DLGMSG(window, WM_TIMER, OnTimer);
     HANDLE_DLGMSG(window, WM_DRAWITEM, OnDrawItem);
     HANDLE_DLGMSG(window, WM_CLOSE, OnClose);
     HANDLE_DLGMSG(window, WM_DESTROY, OnDestroy);
@@ -403,6 +440,7 @@ void FrmMainWindow::CreatePanel(int index) {
   }
   const auto setFont = [&](int id, HFONT font) { SetWindowFont(Control(id), font, FALSE); };
   if (index == 0) {
+    picAnimation_ = WindowOwner(Control(IDC_PIC_ANIMATION));
     setFont(IDC_LBL_TITLE_GS, titleFont_.Get());
     setFont(IDC_LBL_DESC_GS, descriptionFont_.Get());
     setFont(IDC_CMD_ABORT, abortFont_.Get());
@@ -570,10 +608,11 @@ void FrmMainWindow::OnCommand(HWND, int id, HWND control, UINT code) {
       if (code == BN_CLICKED) logic_.cmdApplyClick();
       return;
     case IDC_CMD_ABORT:
+      if (code == BN_CLICKED) AbortClick();
       return;
   }
-  if (PositionIn(id, IDC_CMD_LEARN1) != 0) {
-    // The Click of cmdLearn: the learning procedure starts here.
+  if (const int position = PositionIn(id, IDC_CMD_LEARN1)) {
+    if (code == BN_CLICKED) LearnClick(position);
     return;
   }
   if (const int position = PositionIn(id, IDC_CBO_SENSOR_LOC1)) {
@@ -606,9 +645,51 @@ LRESULT FrmMainWindow::OnNotify(HWND, int id, NMHDR* header) {
   return 0;
 }
 
+void FrmMainWindow::OnTimer(HWND, UINT id) {
+  if (id != IDT_TMR_LEARNING) return;
+  const bool wasLearning = learning_.LearnState() != 0;
+  learning_.Tick();
+  if (wasLearning && learning_.LearnState() == 0) FocusAfterLearning();
+}
+
+void FrmMainWindow::LearnClick(int position) {
+  learning_.Start(position);
+  if (learning_.LearnState() == 0) return;
+  learnButton_ = position;
+  FocusAfterLearning();
+}
+
+void FrmMainWindow::AbortClick() {
+  learning_.Abort();
+  FocusAfterLearning();
+}
+
+void FrmMainWindow::FocusAfterLearning() {
+  // The focus of another program's window is not this window's to move.
+  if (GetActiveWindow() != dialog_) return;
+  // A disabled or hidden control has dropped the focus, or passed it to a label.
+  const HWND focus = GetFocus();
+  const bool usable = focus != nullptr && IsChild(dialog_, focus) && IsWindowVisible(focus) &&
+                      IsWindowEnabled(focus) && (GetWindowLongW(focus, GWL_STYLE) & WS_TABSTOP) != 0;
+  const HWND abort = Control(IDC_CMD_ABORT);
+  HWND next = nullptr;
+  if (learning_.LearnState() != 0) {
+    if (!usable) next = abort;
+  } else if (!usable || focus == abort) {
+    const HWND learn = Control(IDC_CMD_LEARN1 + learnButton_ - 1);
+    next = learn != nullptr && IsWindowEnabled(learn) ? learn : Control(IDC_TAB_STRIP);
+  }
+  if (next != nullptr) SendMessageW(dialog_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(next), TRUE);
+}
+
 void FrmMainWindow::OnClose(HWND) { logic_.cmdExitClick(); }
 
 void FrmMainWindow::OnDestroy(HWND) {
+  // Learning stops with nothing sent, and the animation object goes while
+  // its window still lies in picAnimation.
+  learning_.WindowClosing();
+  animation_.Release();
+  picAnimation_ = WindowOwner();
   logic_.Terminate();
   focusedLimit_.reset();
   lastEdit_ = nullptr;
@@ -854,6 +935,46 @@ void FrmMainWindow::LetPendingEventsRun() {
 
 void FrmMainWindow::Unload() {
   if (dialog_ != nullptr) DestroyWindow(dialog_);
+}
+
+bool FrmMainWindow::Visible(LearningControl control) const {
+  return ShownByItself(Control(LearningControlId(control)));
+}
+
+void FrmMainWindow::SetVisible(LearningControl control, bool visible) {
+  ShowByItself(Control(LearningControlId(control)), visible);
+}
+
+void FrmMainWindow::SetEnabled(LearningControl control, bool enabled) {
+  if (const HWND window = Control(LearningControlId(control))) EnableWindow(window, enabled);
+}
+
+bool FrmMainWindow::Visible(LearningControlArray array, int index) const {
+  if (array == LearningControlArray::shpTire) return shapes_.at(static_cast<std::size_t>(index)).visible;
+  return ShownByItself(Control(LearningControlId(array, index)));
+}
+
+void FrmMainWindow::SetVisible(LearningControlArray array, int index, bool visible) {
+  if (array == LearningControlArray::shpTire) {
+    SetShapeVisible(index, visible);
+    return;
+  }
+  ShowByItself(Control(LearningControlId(array, index)), visible);
+}
+
+void FrmMainWindow::SetEnabled(LearningControlArray array, int index, bool enabled) {
+  if (array == LearningControlArray::shpTire) return;
+  if (const HWND window = Control(LearningControlId(array, index))) EnableWindow(window, enabled);
+}
+
+void FrmMainWindow::SetDescription(std::string_view caption) { SetText(IDC_LBL_DESC_GS, caption); }
+
+void FrmMainWindow::StartLearningTimer(std::uint32_t intervalMilliseconds) {
+  if (dialog_ != nullptr) SetTimer(dialog_, IDT_TMR_LEARNING, intervalMilliseconds, nullptr);
+}
+
+void FrmMainWindow::StopLearningTimer() {
+  if (dialog_ != nullptr) KillTimer(dialog_, IDT_TMR_LEARNING);
 }
 
 }  // namespace ventiq::win

@@ -9,16 +9,21 @@
 #include <utility>
 
 #include "config/frm_main.h"
+#include "config/learning.h"
+#include "config/win/cls_anim_control.h"
+#include "config/win/picture_box_animation.h"
 #include "config/win/pictures.h"
+#include "core/hid_com.h"
+#include "core/win/hid_platform_win32.h"
 #include "core/win/owners.h"
 
 namespace ventiq::win {
 
 // frmMain as a Win32 dialog: the window of the resource script IDD_FRM_MAIN
 // with its four panels as child dialogs over the tab strip. It turns the
-// window's events into calls of the portable FrmMain and its settings editor,
-// and is their view of the controls.
-class FrmMainWindow final : public FrmMainView {
+// window's events into calls of the portable FrmMain, its settings editor and
+// the learning procedure, and is their view of the controls.
+class FrmMainWindow final : public FrmMainView, public LearningView {
  public:
   FrmMainWindow(HINSTANCE instance, FrmMainPlatform& platform, std::string settingsFile, ProgramVersion version,
                 const PrivateProfile& profile);
@@ -36,6 +41,7 @@ class FrmMainWindow final : public FrmMainView {
   // Any control of the window, on whichever panel, by its identifier.
   HWND Control(int id) const;
   FrmMain& Logic() { return logic_; }
+  const Learning& LearningProcedure() const { return learning_; }
 
   // EditorView
   int SensorLocation(int position) const override;
@@ -62,6 +68,17 @@ class FrmMainWindow final : public FrmMainView {
   void LetPendingEventsRun() override;
   void Unload() override;
 
+  // LearningView
+  bool Visible(LearningControl control) const override;
+  void SetVisible(LearningControl control, bool visible) override;
+  void SetEnabled(LearningControl control, bool enabled) override;
+  bool Visible(LearningControlArray array, int index) const override;
+  void SetVisible(LearningControlArray array, int index, bool visible) override;
+  void SetEnabled(LearningControlArray array, int index, bool enabled) override;
+  void SetDescription(std::string_view caption) override;
+  void StartLearningTimer(std::uint32_t intervalMilliseconds) override;
+  void StopLearningTimer() override;
+
  private:
   static INT_PTR CALLBACK DialogProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   static INT_PTR CALLBACK PanelProcedure(HWND panel, UINT message, WPARAM wParam, LPARAM lParam);
@@ -70,6 +87,7 @@ class FrmMainWindow final : public FrmMainView {
   BOOL OnInitDialog(HWND window, HWND focus, LPARAM parameter);
   void OnCommand(HWND window, int id, HWND control, UINT code);
   LRESULT OnNotify(HWND window, int id, NMHDR* header);
+  void OnTimer(HWND window, UINT id);
   void OnDrawItem(HWND window, const DRAWITEMSTRUCT* item);
   void OnClose(HWND window);
   void OnDestroy(HWND window);
@@ -90,6 +108,11 @@ class FrmMainWindow final : public FrmMainView {
   void ValidateFocusedLimit();
   void SensorListEvent(int position, UINT code);
   void RestoreEditFocus();
+  void LearnClick(int position);
+  void AbortClick();
+  // Keeps the keyboard focus on a control that can take it when learning
+  // disables or hides the one that has it.
+  void FocusAfterLearning();
 
   void DrawCarPicture(const DRAWITEMSTRUCT& item);
   void DrawSensorNumber(const DRAWITEMSTRUCT& item, int position);
@@ -123,6 +146,17 @@ class FrmMainWindow final : public FrmMainView {
   HWND lastEdit_ = nullptr;
   // The sensor-location list that is open, 0 when none.
   int openList_ = 0;
+
+  // Learning: the window's own receiver link, closed when the window closes;
+  // the animation object in picAnimation; the editor's working copy.
+  Win32HidPlatform hid_;
+  ModHIDCom link_{hid_};
+  WindowOwner picAnimation_;
+  PictureBoxAnimation animation_{picAnimation_};
+  EditorLearningSettings learningSettings_{logic_.Editor()};
+  Learning learning_{*this, animation_, learningSettings_, link_};
+  // The Learn button that started the running learning, which takes the focus back at its end.
+  int learnButton_ = 0;
 };
 
 }  // namespace ventiq::win

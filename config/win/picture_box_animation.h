@@ -23,6 +23,9 @@ class PictureBoxAnimation final : public LearningAnimation {
 
   // The animation object; none before its first use.
   const ClsAnimControl* Object() const { return control_ ? &*control_ : nullptr; }
+  // Releases the animation object with the window, while its window still
+  // lies in picAnimation; a later use makes a new one.
+  void Release() { control_.reset(); }
 
  private:
   ClsAnimControl& Control() {

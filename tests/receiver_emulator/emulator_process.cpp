@@ -1,6 +1,8 @@
 #include "tests/receiver_emulator/emulator_process.h"
 
 #include <atomic>
+#include <charconv>
+#include <utility>
 
 #include "tests/receiver_emulator/emulator_link.h"
 
@@ -78,9 +80,15 @@ std::string EmulatorProcess::Command(std::string_view command) const {
 
 std::vector<std::string> EmulatorProcess::Log() const {
   std::vector<std::string> lines;
+  for (LogEntry& entry : TimedLog()) lines.push_back(std::move(entry.text));
+  return lines;
+}
+
+std::vector<EmulatorProcess::LogEntry> EmulatorProcess::TimedLog() const {
+  std::vector<LogEntry> entries;
   const HANDLE opened = CreateFileW(logFile_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                     nullptr, OPEN_EXISTING, 0, nullptr);
-  if (opened == INVALID_HANDLE_VALUE) return lines;
+  if (opened == INVALID_HANDLE_VALUE) return entries;
   const win::UniqueHandle file(opened);
   std::string content;
   char buffer[4096];
@@ -92,14 +100,18 @@ std::vector<std::string> EmulatorProcess::Log() const {
     if (end == std::string::npos) end = content.size();
     std::string line = content.substr(start, end - start);
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    LogEntry entry;
     // "  12.345  text": the text starts after the stamp's two blanks.
     if (const std::size_t text = line.find("  ", line.find_first_not_of(' ')); text != std::string::npos) {
+      const std::size_t stamp = line.find_first_not_of(' ');
+      std::from_chars(line.data() + stamp, line.data() + text, entry.seconds);
       line.erase(0, text + 2);
     }
-    lines.push_back(line);
+    entry.text = std::move(line);
+    entries.push_back(std::move(entry));
     start = end + 1;
   }
-  return lines;
+  return entries;
 }
 
 }  // namespace ventiq::emulator

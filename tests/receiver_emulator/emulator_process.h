@@ -31,8 +31,14 @@ class EmulatorProcess {
   // Sends one command of the scenario language; "ok", "error: ...", or "" when
   // the emulator does not answer.
   std::string Command(std::string_view command) const;
+  // One line of the log: when, in seconds since the emulator started, and what.
+  struct LogEntry {
+    double seconds = 0;
+    std::string text;
+  };
   // The log's lines without their time stamps.
   std::vector<std::string> Log() const;
+  std::vector<LogEntry> TimedLog() const;
   const std::wstring& LogFile() const { return logFile_; }
   // Asks the emulator to end and waits for it; whether it ended by itself.
   bool Stop();

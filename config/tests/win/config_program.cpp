@@ -12,6 +12,7 @@
 
 #include "config/tests/win/test_sp_voice.h"
 #include "config/win/frm_main_ids.h"
+#include "config/win/pictures.h"
 
 namespace ventiq::wintest {
 namespace {
@@ -342,6 +343,14 @@ std::unique_ptr<ConfigWindow> ConfigProgram::Start(
   return nullptr;
 }
 
+POINT InsideTireShape(int position, HWND car) {
+  RECT client{};
+  GetClientRect(car, &client);
+  const RECT shape = win::TireShapeRect(position, client);
+  if (position == 5) return {shape.left + 4, (shape.top + shape.bottom) / 2};
+  return {shape.left + 4, shape.top + 6};
+}
+
 std::vector<HWND> ShownWindows(DWORD processId) {
   WindowSearch search{processId, {}};
   EnumWindows(&CollectShown, reinterpret_cast<LPARAM>(&search));
@@ -593,6 +602,12 @@ bool ConfigWindow::SaveScreenshot(const std::wstring& file) const {
   }
   return !pixels.empty() && WritePng(file, pixels, static_cast<UINT>(area.right - area.left),
                                      static_cast<UINT>(area.bottom - area.top));
+}
+
+std::vector<std::uint32_t> ConfigWindow::PixelsOf(int id) const {
+  RECT area{};
+  GetWindowRect(Control(id), &area);
+  return CaptureScreen(area);
 }
 
 COLORREF ConfigWindow::PixelOf(int id, POINT inControl) const {

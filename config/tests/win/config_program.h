@@ -5,6 +5,7 @@
 // worked through their standard messages, typing and clicking included.
 #include <windows.h>
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -156,6 +157,8 @@ class ConfigWindow {
 
   // Writes what the screen shows of the window to a PNG file.
   bool SaveScreenshot(const std::wstring& file) const;
+  // What the screen shows of a control, one 0x00RRGGBB value per pixel, rows top down.
+  std::vector<std::uint32_t> PixelsOf(int id) const;
   // The colour the screen shows at a point of a control's client area.
   COLORREF PixelOf(int id, POINT inControl) const;
   // Waits until the screen shows that colour there; false when it never does.
@@ -170,6 +173,9 @@ class ConfigWindow {
   std::map<int, HWND> controls_;
   mutable LPARAM marker_ = 0;
 };
+
+// A point inside a tire shape of the car picture that no sensor number covers.
+POINT InsideTireShape(int position, HWND car);
 
 // The top-level windows that a process shows.
 std::vector<HWND> ShownWindows(DWORD processId);

@@ -53,16 +53,6 @@ std::string Settings(std::initializer_list<std::pair<std::string_view, std::stri
   return content;
 }
 
-// The place of a point inside a tire shape of the car picture that no
-// sensor number covers.
-POINT InsideShape(int position, HWND car) {
-  RECT client{};
-  GetClientRect(car, &client);
-  const RECT shape = win::TireShapeRect(position, client);
-  if (position == 5) return {shape.left + 4, (shape.top + shape.bottom) / 2};
-  return {shape.left + 4, shape.top + 6};
-}
-
 COLORREF SensorColour(int sensor) {
   const Colour& colour = SensorColors.at(static_cast<std::size_t>(sensor));
   return RGB(colour.red, colour.green, colour.blue);
@@ -119,7 +109,7 @@ class ConfigWindowTest : public ::testing::Test {
       EXPECT_EQ(window.Enabled(IDC_CMD_LEARN1 + position - 1), sensor > 0) << "Learn " << position;
       const COLORREF shown = sensor > 0 ? SensorColour(sensor) : (position == 5 ? CLR_INVALID : win::kWheelColour);
       if (shown != CLR_INVALID) {
-        const POINT inside = InsideShape(position, window.Control(IDC_IMG_CAR));
+        const POINT inside = InsideTireShape(position, window.Control(IDC_IMG_CAR));
         EXPECT_TRUE(window.WaitForPixel(IDC_IMG_CAR, inside, shown))
             << "tire " << position << " shows " << std::hex << window.PixelOf(IDC_IMG_CAR, inside) << " not " << shown;
       }

@@ -1,4 +1,4 @@
-#include "config/win/tests/test_window.h"
+#include "config/tests/win/test_window.h"
 
 #include <algorithm>
 #include <filesystem>

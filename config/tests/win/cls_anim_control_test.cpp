@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "config/win/tests/test_window.h"
+#include "config/tests/win/test_window.h"
 #include "core/module_path.h"
 #include "tests/support/temp_folder.h"
 

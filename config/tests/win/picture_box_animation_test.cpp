@@ -4,7 +4,7 @@
 
 #include "config/learning.h"
 #include "config/testing/fake_learning_view.h"
-#include "config/win/tests/test_window.h"
+#include "config/tests/win/test_window.h"
 #include "core/testing/fake_hid_platform.h"
 
 namespace ventiq::win {
