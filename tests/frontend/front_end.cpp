@@ -12,6 +12,8 @@
 #include <optional>
 #include <utility>
 
+#include "tests/support/win/late_bound_object.h"
+
 namespace ventiq::frontend {
 
 using win::BstrText;
@@ -50,24 +52,6 @@ std::wstring Hex(HRESULT result) {
   wchar_t text[16];
   std::swprintf(text, 16, L"0x%08lX", static_cast<unsigned long>(result));
   return text;
-}
-
-// A text argument as a caller may pass it: by value, by reference, or in a variant by reference.
-std::optional<std::wstring_view> TextArgument(const VARIANT& argument) {
-  switch (V_VT(&argument)) {
-    case VT_BSTR:
-      return BstrText(V_BSTR(&argument));
-    case VT_BSTR | VT_BYREF:
-      if (!V_BSTRREF(&argument)) return std::nullopt;
-      return BstrText(*V_BSTRREF(&argument));
-    case VT_VARIANT | VT_BYREF: {
-      const VARIANT* inner = V_VARIANTREF(&argument);
-      if (!inner || V_VT(inner) != VT_BSTR) return std::nullopt;
-      return BstrText(V_BSTR(inner));
-    }
-    default:
-      return std::nullopt;
-  }
 }
 
 VARIANT ByReference(VARTYPE type, void* pointer) {
@@ -207,7 +191,7 @@ namespace {
 
 // The automation object "Dashwell.SDK" of one front end. Calls that come
 // after the front end has stopped find no front end and fail.
-class SdkObject final : public IDispatch {
+class SdkObject final : public wintest::LateBoundObject {
  public:
   // `frontEnd` lives in `factory`, which this object keeps alive.
   SdkObject(FrontEnd** frontEnd, IClassFactory* factory) : frontEnd_(frontEnd), factory_(factory) {
@@ -217,38 +201,11 @@ class SdkObject final : public IDispatch {
   SdkObject(const SdkObject&) = delete;
   SdkObject& operator=(const SdkObject&) = delete;
 
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch)) {
-      *out = static_cast<IDispatch*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
   STDMETHODIMP_(ULONG) AddRef() override { return ++references_; }
   STDMETHODIMP_(ULONG) Release() override {
     const ULONG left = --references_;
     if (left == 0) delete this;
     return left;
-  }
-  STDMETHODIMP GetTypeInfoCount(UINT* count) override {
-    if (!count) return E_POINTER;
-    *count = 0;
-    return S_OK;
-  }
-  STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo** info) override {
-    if (info) *info = nullptr;
-    return DISP_E_BADINDEX;
-  }
-  STDMETHODIMP GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
-    if (!IsEqualIID(iid, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
-    if (!names || !ids || count == 0) return E_INVALIDARG;
-    for (UINT i = 0; i < count; ++i) ids[i] = DISPID_UNKNOWN;
-    if (lstrcmpiW(names[0], L"GetInfo") == 0) ids[0] = kGetInfoId;
-    if (lstrcmpiW(names[0], L"Execute") == 0) ids[0] = kExecuteId;
-    return ids[0] != DISPID_UNKNOWN && count == 1 ? S_OK : DISP_E_UNKNOWNNAME;
   }
   STDMETHODIMP Invoke(DISPID id, REFIID iid, LCID, WORD flags, DISPPARAMS* parameters, VARIANT* result, EXCEPINFO*,
                       UINT* argumentError) override {
@@ -258,7 +215,7 @@ class SdkObject final : public IDispatch {
     if (!parameters) return E_INVALIDARG;
     if (parameters->cNamedArgs != 0) return DISP_E_NONAMEDARGS;
     if (parameters->cArgs != 1) return DISP_E_BADPARAMCOUNT;
-    const std::optional<std::wstring_view> argument = TextArgument(parameters->rgvarg[0]);
+    const std::optional<std::wstring_view> argument = wintest::TextArgument(parameters->rgvarg[0]);
     if (!argument) {
       if (argumentError) *argumentError = 0;
       return DISP_E_TYPEMISMATCH;
@@ -283,6 +240,12 @@ class SdkObject final : public IDispatch {
   }
 
  private:
+  DISPID MemberId(const wchar_t* name) const override {
+    if (lstrcmpiW(name, L"GetInfo") == 0) return kGetInfoId;
+    if (lstrcmpiW(name, L"Execute") == 0) return kExecuteId;
+    return DISPID_UNKNOWN;
+  }
+
   ULONG references_ = 0;
   FrontEnd** frontEnd_;
   IClassFactory* factory_;

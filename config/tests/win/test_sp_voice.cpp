@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "tests/support/win/late_bound_object.h"
+
 namespace ventiq::wintest {
 namespace {
 
@@ -32,18 +34,8 @@ void Log(std::wstring_view line) {
 
 LONG serverLocks = 0;
 
-class Voice final : public IDispatch {
+class Voice final : public LateBoundObject {
  public:
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch)) {
-      *out = static_cast<IDispatch*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
   STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&references_)); }
   STDMETHODIMP_(ULONG) Release() override {
     const LONG left = InterlockedDecrement(&references_);
@@ -52,23 +44,6 @@ class Voice final : public IDispatch {
   }
   bool InUse() const { return references_ > 0; }
 
-  STDMETHODIMP GetTypeInfoCount(UINT* count) override {
-    if (!count) return E_POINTER;
-    *count = 0;
-    return S_OK;
-  }
-  STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo** info) override {
-    if (info) *info = nullptr;
-    return DISP_E_BADINDEX;
-  }
-  STDMETHODIMP GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
-    if (!IsEqualIID(iid, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
-    if (count == 0) return S_OK;
-    if (!names || !ids) return E_POINTER;
-    for (UINT i = 0; i < count; ++i) ids[i] = DISPID_UNKNOWN;
-    if (lstrcmpiW(names[0], L"Speak") == 0) ids[0] = kSpeakId;
-    return ids[0] != DISPID_UNKNOWN && count == 1 ? S_OK : DISP_E_UNKNOWNNAME;
-  }
   STDMETHODIMP Invoke(DISPID id, REFIID iid, LCID, WORD flags, DISPPARAMS* parameters, VARIANT* result, EXCEPINFO*,
                       UINT*) override {
     if (!IsEqualIID(iid, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
@@ -97,6 +72,10 @@ class Voice final : public IDispatch {
   }
 
  private:
+  DISPID MemberId(const wchar_t* name) const override {
+    return lstrcmpiW(name, L"Speak") == 0 ? kSpeakId : DISPID_UNKNOWN;
+  }
+
   LONG references_ = 0;
 };
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/win/owners.h"
+#include "tests/support/win/late_bound_object.h"
 
 namespace ventiq::wintest {
 
@@ -51,32 +52,13 @@ LONG liveObjects = 0;
 LONG serverLocks = 0;
 LONG objectsCreated = 0;
 
-// The argument as a caller may pass a text: by value, by reference, or as a
-// reference to a variant that holds it.
-std::optional<std::wstring_view> TextArgument(const VARIANT& argument) {
-  switch (V_VT(&argument)) {
-    case VT_BSTR:
-      return BstrText(V_BSTR(&argument));
-    case VT_BSTR | VT_BYREF:
-      if (!V_BSTRREF(&argument)) return std::nullopt;
-      return BstrText(*V_BSTRREF(&argument));
-    case VT_VARIANT | VT_BYREF: {
-      const VARIANT* inner = V_VARIANTREF(&argument);
-      if (!inner || V_VT(inner) != VT_BSTR) return std::nullopt;
-      return BstrText(V_BSTR(inner));
-    }
-    default:
-      return std::nullopt;
-  }
-}
-
 std::wstring InfoAnswer(std::wstring_view name) {
   if (name == L"DWSKIN") return Record().skinFolder;
   if (name == L"DWSCREEN") return Record().screen;
   return {};
 }
 
-class SdkObject final : public IDispatch {
+class SdkObject final : public LateBoundObject {
  public:
   SdkObject() {
     ++liveObjects;
@@ -90,44 +72,11 @@ class SdkObject final : public IDispatch {
   SdkObject(const SdkObject&) = delete;
   SdkObject& operator=(const SdkObject&) = delete;
 
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch)) {
-      *out = static_cast<IDispatch*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
   STDMETHODIMP_(ULONG) AddRef() override { return ++references_; }
   STDMETHODIMP_(ULONG) Release() override {
     const ULONG left = --references_;
     if (left == 0) delete this;
     return left;
-  }
-
-  // No type information: the plug-in binds by name.
-  STDMETHODIMP GetTypeInfoCount(UINT* count) override {
-    if (!count) return E_POINTER;
-    *count = 0;
-    return S_OK;
-  }
-  STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo** info) override {
-    if (info) *info = nullptr;
-    return DISP_E_BADINDEX;
-  }
-
-  STDMETHODIMP GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
-    if (!IsEqualIID(iid, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
-    if (count == 0) return S_OK;
-    if (!names || !ids) return E_POINTER;
-    for (UINT i = 0; i < count; ++i) ids[i] = DISPID_UNKNOWN;
-    // Member names bind whatever their letter case, as automation names do.
-    if (lstrcmpiW(names[0], L"GetInfo") == 0 && Record().getInfo != kNoGetInfo) ids[0] = kGetInfoId;
-    if (lstrcmpiW(names[0], L"Execute") == 0) ids[0] = kExecuteId;
-    // The parameters have no names to bind by.
-    return ids[0] != DISPID_UNKNOWN && count == 1 ? S_OK : DISP_E_UNKNOWNNAME;
   }
 
   STDMETHODIMP Invoke(DISPID id, REFIID iid, LCID locale, WORD flags, DISPPARAMS* parameters, VARIANT* result,
@@ -142,6 +91,13 @@ class SdkObject final : public IDispatch {
   }
 
  private:
+  DISPID MemberId(const wchar_t* name) const override {
+    // A host without GetInfo, for the start-up that must then fail.
+    if (lstrcmpiW(name, L"GetInfo") == 0 && Record().getInfo != kNoGetInfo) return kGetInfoId;
+    if (lstrcmpiW(name, L"Execute") == 0) return kExecuteId;
+    return DISPID_UNKNOWN;
+  }
+
   HRESULT Call(DISPID id, REFIID iid, LCID, WORD flags, DISPPARAMS* parameters, VARIANT* result, EXCEPINFO* exception,
                UINT* argumentError) {
     if (!IsEqualIID(iid, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
