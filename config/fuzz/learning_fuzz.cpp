@@ -53,8 +53,7 @@ class Run {
       Check(event);
     }
     link_.ReleaseLink();
-    if (platform_.OpenFileHandles() != 0 || platform_.OpenEvents() != 0 || platform_.OpenDeviceLists() != 0 ||
-        platform_.LivePreparsedData() != 0 || platform_.PendingReads() != 0) {
+    if (!platform_.NothingOpen()) {
       Broken("releasing the link left something open");
     }
   }

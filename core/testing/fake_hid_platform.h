@@ -85,6 +85,11 @@ class FakeHidPlatform final : public HidPlatform {
   int EventsCreated() const { return eventsCreated_; }
   int OpenEvents() const { return openEvents_; }
   int PendingReads() const;
+  // No handle, event, device list, preparsed data or read of the link's is left.
+  bool NothingOpen() const {
+    return OpenFileHandles() == 0 && OpenEvents() == 0 && OpenDeviceLists() == 0 && LivePreparsedData() == 0 &&
+           PendingReads() == 0;
+  }
   // Reads that went on after their cancel, and the buffers taken with them.
   int StuckReads() const { return static_cast<int>(stuckReads_.size()); }
   // Ends every stuck read at last with `report`: into its own buffer, setting its event if that is still open.

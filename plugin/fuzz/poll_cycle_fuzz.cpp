@@ -85,8 +85,7 @@ class Run {
     SetUp();
     for (int cycle = 0; cycle < kMaxCycles && !input_.Empty(); ++cycle) Cycle(cycle);
     tms_.ReleaseResources();
-    if (platform_.OpenFileHandles() != 0 || platform_.OpenEvents() != 0 || platform_.OpenDeviceLists() != 0 ||
-        platform_.LivePreparsedData() != 0 || platform_.PendingReads() != 0) {
+    if (!platform_.NothingOpen()) {
       Broken("the plug-in's release left something of the link open");
     }
   }

@@ -33,18 +33,6 @@ class UserDecimalSeparator {
   bool set_ = false;
 };
 
-std::string Value(std::string_view content, std::string_view section, std::string_view key) {
-  std::string current;
-  for (const std::string& line : Lines(content)) {
-    if (line.starts_with('[')) {
-      current = line.substr(1, line.find(']') - 1);
-    } else if (current == section && line.starts_with(std::string(key) + "=")) {
-      return line.substr(key.size() + 1);
-    }
-  }
-  return "<missing>";
-}
-
 TEST(DecimalComma, bar_and_psi_limits_are_shown_with_it_and_leaving_a_box_keeps_its_value) {
   const UserDecimalSeparator comma(L",");
   ASSERT_TRUE(comma.Set());

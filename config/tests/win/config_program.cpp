@@ -202,6 +202,18 @@ std::wstring BuildFile(std::string_view hostPath) {
 
 std::vector<std::string> Lines(std::string_view content) { return testing::NonBlankLines(content); }
 
+std::string Value(std::string_view content, std::string_view section, std::string_view key) {
+  std::string current;
+  for (const std::string& line : Lines(content)) {
+    if (line.starts_with('[')) {
+      current = line.substr(1, line.find(']') - 1);
+    } else if (current == section && line.starts_with(std::string(key) + "=")) {
+      return line.substr(key.size() + 1);
+    }
+  }
+  return "<missing>";
+}
+
 std::vector<std::string> LogLines(const std::wstring& file) {
   std::ifstream in(std::filesystem::path(file), std::ios::binary);
   std::vector<std::string> lines;

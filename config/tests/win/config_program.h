@@ -27,6 +27,9 @@ std::wstring BuildFile(std::string_view hostPath);
 std::wstring Wide(std::string_view utf8);
 std::string Utf8(std::wstring_view wide);
 
+// The value of a key in a settings file's text; "<missing>" when it has none.
+std::string Value(std::string_view content, std::string_view section, std::string_view key);
+
 // The lines of a UTF-8 log file, without their ends; none when it is missing.
 std::vector<std::string> LogLines(const std::wstring& file);
 

@@ -33,19 +33,6 @@ std::wstring StripMnemonic(std::wstring text) {
   return text;
 }
 
-// The value of a key in a settings file's text.
-std::string Value(std::string_view content, std::string_view section, std::string_view key) {
-  std::string current;
-  for (const std::string& line : Lines(content)) {
-    if (line.starts_with('[')) {
-      current = line.substr(1, line.find(']') - 1);
-    } else if (current == section && line.starts_with(std::string(key) + "=")) {
-      return line.substr(key.size() + 1);
-    }
-  }
-  return "<missing>";
-}
-
 // A settings file whose sections hold these keys.
 std::string Settings(std::initializer_list<std::pair<std::string_view, std::string_view>> sections) {
   std::string content;
