@@ -3,6 +3,8 @@
 #include <oleauto.h>
 
 #include <algorithm>
+#include <array>
+#include <iterator>
 #include <atomic>
 #include <memory>
 #include <new>
@@ -30,6 +32,121 @@ enum Method : DISPID {
   kReturnSlider,
   kSetSlider,
 };
+
+// The names a late-binding caller looks up, and what they stand for, as the
+// type library answers them: each method's dispatch identifier, and each
+// parameter's position, the result's ("Result") last. The interface's own
+// methods come first; those of IDispatch and IUnknown, which the type library
+// finds in the interfaces it derives from, only for the names: Invoke knows
+// none of them. Every name is letters only, so that a name matches one of
+// them without regard to case exactly when each character matches with its
+// 0x20 bit set.
+struct MethodName {
+  std::wstring_view name;
+  DISPID id;
+  std::array<std::wstring_view, 8> parameters;
+  UINT parameterCount;  // with "Result" for a method with a result
+  UINT argumentCount;   // what a call passes: without "Result"
+};
+
+constexpr MethodName kMethodNames[] = {
+    {L"ProcessCommand", kProcessCommand, {L"CMD", L"frm", L"Result"}, 3, 2},
+    {L"ReturnLabel", kReturnLabel, {L"LBL", L"FMT", L"Result"}, 3, 2},
+    {L"ReturnIndicatorEx", kReturnIndicatorEx, {L"IND", L"Result"}, 2, 1},
+    {L"IndicatorClick", kIndicatorClick, {L"IND"}, 1, 1},
+    {L"ReturnSlider", kReturnSlider, {L"SLD", L"Result"}, 2, 1},
+    {L"SetSlider", kSetSlider, {L"SLD", L"Value", L"Direction"}, 3, 3},
+    // IDispatch
+    {L"GetTypeInfoCount", 0x60010000, {L"pctinfo"}, 1, 0},
+    {L"GetTypeInfo", 0x60010001, {L"itinfo", L"lcid", L"pptinfo"}, 3, 0},
+    {L"GetIDsOfNames", 0x60010002, {L"riid", L"rgszNames", L"cNames", L"lcid", L"rgdispid"}, 5, 0},
+    {L"Invoke", 0x60010003,
+     {L"dispidMember", L"riid", L"lcid", L"wFlags", L"pdispparams", L"pvarResult", L"pexcepinfo", L"puArgErr"}, 8, 0},
+    // IUnknown
+    {L"QueryInterface", 0x60000000, {L"riid", L"ppvObj"}, 2, 0},
+    {L"AddRef", 0x60000001, {}, 0, 0},
+    {L"Release", 0x60000002, {}, 0, 0},
+};
+constexpr std::size_t kOwnMethods = 6;
+
+constexpr bool LettersOnly(std::wstring_view name) {
+  return !name.empty() && std::all_of(name.begin(), name.end(), [](wchar_t c) {
+    return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z');
+  });
+}
+static_assert(std::all_of(std::begin(kMethodNames), std::end(kMethodNames), [](const MethodName& method) {
+  return LettersOnly(method.name) && method.parameterCount <= method.parameters.size() &&
+         std::all_of(method.parameters.begin(), method.parameters.begin() + method.parameterCount, LettersOnly);
+}));
+
+// Whether `given` spells `name` without regard to case, compared as ASCII.
+bool SameName(const wchar_t* given, std::wstring_view name) {
+  for (const wchar_t letter : name) {
+    if ((*given | 0x20) != (letter | 0x20)) return false;
+    ++given;
+  }
+  return *given == L'\0';
+}
+
+// Whether the system's comparison alone can tell whether `given` is one of the
+// names: a name of other characters than ASCII letters, digits and "_" may
+// match one under the system's rules (a character that it ignores, or a
+// letter that it takes for an ASCII one), which are not the ASCII rules.
+bool NeedsSystemComparison(const wchar_t* given) {
+  for (; *given != L'\0'; ++given) {
+    const wchar_t c = *given;
+    if (!((c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') || c == L'_')) return true;
+  }
+  return false;
+}
+
+const MethodName* FindMethod(const wchar_t* given) {
+  for (const MethodName& method : kMethodNames) {
+    if (SameName(given, method.name)) return &method;
+  }
+  return nullptr;
+}
+
+const MethodName* OwnMethod(DISPID id) {
+  for (std::size_t i = 0; i < kOwnMethods; ++i) {
+    if (kMethodNames[i].id == id) return &kMethodNames[i];
+  }
+  return nullptr;
+}
+
+// GetIDsOfNames from the table: the method's identifier, then each parameter
+// name's position, DISPID_UNKNOWN for every name not found. Answers nullopt
+// for a name that missed and only the system's comparison can judge.
+std::optional<HRESULT> LookUpNames(const LPOLESTR* names, UINT count, DISPID* ids) {
+  const wchar_t* const given = names[0];
+  const MethodName* const method = given == nullptr ? nullptr : FindMethod(given);
+  if (method == nullptr) {
+    if (given != nullptr && NeedsSystemComparison(given)) return std::nullopt;
+    std::fill_n(ids, count, DISPID_UNKNOWN);
+    return DISP_E_UNKNOWNNAME;
+  }
+  ids[0] = method->id;
+  HRESULT result = S_OK;
+  for (UINT i = 1; i < count; ++i) {
+    const wchar_t* const parameter = names[i];
+    ids[i] = DISPID_UNKNOWN;
+    if (parameter == nullptr) {
+      result = DISP_E_UNKNOWNNAME;
+      continue;
+    }
+    for (UINT position = 0; position < method->parameterCount; ++position) {
+      if (SameName(parameter, method->parameters[position])) {
+        ids[i] = static_cast<DISPID>(position);
+        break;
+      }
+    }
+    if (ids[i] == DISPID_UNKNOWN) {
+      if (NeedsSystemComparison(parameter)) return std::nullopt;
+      result = DISP_E_UNKNOWNNAME;
+    }
+  }
+  return result;
+}
 
 // Everything the front end calls lands here; no C++ exception crosses into it.
 template <typename Body>
@@ -223,6 +340,10 @@ void SetText(VARIANT* result, std::string_view text) {
   V_BSTR(result) = fresh.Release();
 }
 
+bool Offered(REFIID id) {
+  return IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, IID_IDispatch) || IsEqualIID(id, IID__DWExtension);
+}
+
 // The class DWExtension: no state of its own; it reads and changes the
 // thread's module state.
 class ExtensionObject final : public _DWExtension {
@@ -239,7 +360,7 @@ class ExtensionObject final : public _DWExtension {
   // IUnknown
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
     if (object == nullptr) return E_POINTER;
-    if (IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, IID_IDispatch) || IsEqualIID(id, IID__DWExtension)) {
+    if (Offered(id)) {
       *object = static_cast<_DWExtension*>(this);
       AddRef();
       return S_OK;
@@ -254,8 +375,8 @@ class ExtensionObject final : public _DWExtension {
     return left;
   }
 
-  // IDispatch: names through the type library, calls by the plug-in's own
-  // invoker, which takes the arguments in every form a late-binding caller uses.
+  // IDispatch: names and calls by the plug-in's own code, which takes the
+  // arguments in every form a late-binding caller uses.
   HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
     if (count == nullptr) return E_POINTER;
     *count = 1;
@@ -269,18 +390,24 @@ class ExtensionObject final : public _DWExtension {
     *info = thread_.TypeInfo();
     return S_OK;
   }
+  // A front end that binds late may look the name up before every call: the
+  // table answers it, the type library only a name that the ASCII rules
+  // cannot judge.
   HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID reserved, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
     if (!IsEqualIID(reserved, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
+    if (count == 0) return S_OK;
+    if (names == nullptr || ids == nullptr) return E_INVALIDARG;
+    if (const std::optional<HRESULT> answered = LookUpNames(names, count, ids)) return *answered;
     return DispGetIDsOfNames(thread_.TypeInfo(), names, count, ids);
   }
   HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID reserved, LCID, WORD flags, DISPPARAMS* parameters,
                                    VARIANT* result, EXCEPINFO*, UINT* badArgument) override {
     if (!IsEqualIID(reserved, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
-    const std::optional<UINT> parameterCount = ParameterCount(id);
-    if (!parameterCount) return DISP_E_MEMBERNOTFOUND;
+    const MethodName* const method = OwnMethod(id);
+    if (method == nullptr) return DISP_E_MEMBERNOTFOUND;
     if ((flags & (DISPATCH_METHOD | DISPATCH_PROPERTYGET)) == 0) return DISP_E_MEMBERNOTFOUND;
     if (parameters == nullptr) return E_INVALIDARG;
-    const Arguments arguments(*parameters, *parameterCount);
+    const Arguments arguments(*parameters, method->argumentCount);
     if (const HRESULT checked = arguments.Check(badArgument); FAILED(checked)) return checked;
     if (result != nullptr) VariantInit(result);
     return Guarded([&] {
@@ -372,18 +499,6 @@ class ExtensionObject final : public _DWExtension {
   }
 
  private:
-  static std::optional<UINT> ParameterCount(DISPID id) {
-    switch (id) {
-      case kProcessCommand: return 2;  // CMD, frm
-      case kReturnLabel: return 2;     // LBL, FMT
-      case kReturnIndicatorEx: return 1;
-      case kIndicatorClick: return 1;
-      case kReturnSlider: return 1;
-      case kSetSlider: return 3;  // SLD, Value, Direction
-      default: return std::nullopt;
-    }
-  }
-
   std::atomic<ULONG> references_{1};
   PluginThread& thread_;
   DWExtension extension_;

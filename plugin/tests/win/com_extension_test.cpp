@@ -5,6 +5,7 @@
 // automation object. There is no receiver, so every reading is "no reading".
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cwctype>
 #include <filesystem>
 #include <optional>
@@ -204,6 +205,196 @@ TEST_F(ExtensionTest, object_offers_the_interfaces_and_dispatch_identifiers_a_fr
     EXPECT_EQ(extension.DispatchId(unknown, result), DISPID_UNKNOWN) << unknown;
     EXPECT_EQ(result, DISP_E_UNKNOWNNAME) << unknown;
   }
+}
+
+// The type information in the installed plug-in's own file, as a client that
+// reads it finds it: the reference for every name's identifier.
+ComPtr<ITypeInfo> InstalledTypeInfo(const std::wstring& dll) {
+  ComPtr<ITypeLib> library;
+  ComPtr<ITypeInfo> info;
+  if (FAILED(LoadTypeLibEx(dll.c_str(), REGKIND_NONE, library.Put()))) return info;
+  library->GetTypeInfoOfGuid(kExtensionIid, info.Put());
+  return info;
+}
+
+// One GetIDsOfNames: its result and every slot, with one more behind the last
+// that must stay as it was.
+struct NameLookup {
+  HRESULT result;
+  std::vector<DISPID> ids;
+  bool operator==(const NameLookup&) const = default;
+};
+constexpr DISPID kUntouched = 0x5A5A5A5A;
+
+template <typename LookUp>
+NameLookup LookUpWith(const std::vector<std::wstring>& names, LookUp&& lookUp) {
+  std::vector<LPOLESTR> pointers;
+  for (const std::wstring& name : names) pointers.push_back(const_cast<LPOLESTR>(name.c_str()));
+  NameLookup answer{E_FAIL, std::vector<DISPID>(names.size() + 1, kUntouched)};
+  answer.result = lookUp(pointers.data(), static_cast<UINT>(names.size()), answer.ids.data());
+  return answer;
+}
+NameLookup PluginLookUp(IDispatch* object, const std::vector<std::wstring>& names) {
+  return LookUpWith(names, [object](LPOLESTR* pointers, UINT count, DISPID* ids) {
+    return object->GetIDsOfNames(IID_NULL, pointers, count, LOCALE_USER_DEFAULT, ids);
+  });
+}
+NameLookup TypeLibraryLookUp(ITypeInfo* info, const std::vector<std::wstring>& names) {
+  return LookUpWith(names, [info](LPOLESTR* pointers, UINT count, DISPID* ids) {
+    return DispGetIDsOfNames(info, pointers, count, ids);
+  });
+}
+
+std::string Shown(const std::vector<std::wstring>& names) {
+  std::string shown;
+  for (const std::wstring& name : names) shown += (shown.empty() ? "" : ", ") + win::Narrow(name);
+  return shown;
+}
+std::string Shown(const NameLookup& lookup) {
+  char text[32];
+  std::snprintf(text, sizeof text, "0x%08lX:", static_cast<unsigned long>(lookup.result));
+  std::string shown = text;
+  for (const DISPID id : lookup.ids) {
+    std::snprintf(text, sizeof text, " 0x%lX", static_cast<unsigned long>(id));
+    shown += text;
+  }
+  return shown;
+}
+
+// A method's name, then its parameters' names: the identifier of the method,
+// the position of each parameter, the result's own name last.
+TEST_F(ExtensionTest, names_are_looked_up_as_the_type_library_looks_them_up) {
+  ComPtr<IDispatch> object;
+  ASSERT_EQ(CreateExtension(object), S_OK);
+  const ComPtr<ITypeInfo> typeInfo = InstalledTypeInfo(installation->Dll());
+  ASSERT_TRUE(typeInfo);
+
+  constexpr DISPID kNone = DISPID_UNKNOWN;
+  const struct {
+    std::vector<std::wstring> names;
+    HRESULT result;
+    std::vector<DISPID> ids;  // then kUntouched
+  } rows[] = {
+      {{L"ProcessCommand", L"CMD", L"frm"}, S_OK, {0x60030000, 0, 1}},
+      {{L"PROCESSCOMMAND", L"cmd", L"FRM", L"Result"}, S_OK, {0x60030000, 0, 1, 2}},
+      {{L"ReturnLabel", L"FMT", L"LBL"}, S_OK, {0x60030001, 1, 0}},
+      {{L"returnlabel", L"lbl", L"result"}, S_OK, {0x60030001, 0, 2}},
+      {{L"ReturnIndicatorEx", L"Ind", L"RESULT"}, S_OK, {0x60030002, 0, 1}},
+      {{L"iNdIcAtOrClIcK", L"ind"}, S_OK, {0x60030003, 0}},
+      {{L"ReturnSlider", L"sld", L"Result"}, S_OK, {0x60030004, 0, 1}},
+      {{L"SetSlider", L"Direction", L"VALUE", L"Sld"}, S_OK, {0x60030005, 2, 1, 0}},
+      {{L"setslider"}, S_OK, {0x60030005}},
+      {{L"ReturnLabel", L"LBL", L"LBL"}, S_OK, {0x60030001, 0, 0}},
+      // A parameter of another method, and a result that the method has not.
+      {{L"ReturnLabel", L"IND", L"FMT"}, DISP_E_UNKNOWNNAME, {0x60030001, kNone, 1}},
+      {{L"SetSlider", L"Result", L"Value"}, DISP_E_UNKNOWNNAME, {0x60030005, kNone, 1}},
+      {{L"IndicatorClick", L"Result"}, DISP_E_UNKNOWNNAME, {0x60030003, kNone}},
+      {{L"ReturnSlider", L"SLDs", L"SL", L""}, DISP_E_UNKNOWNNAME, {0x60030004, kNone, kNone, kNone}},
+      // Names that are no method's: every slot is DISPID_UNKNOWN, the parameters' too.
+      {{L"ReturnLabels", L"LBL"}, DISP_E_UNKNOWNNAME, {kNone, kNone}},
+      {{L"ReturnLabe"}, DISP_E_UNKNOWNNAME, {kNone}},
+      {{L"Return_Label", L"LBL", L"FMT"}, DISP_E_UNKNOWNNAME, {kNone, kNone, kNone}},
+      {{L"Return Label"}, DISP_E_UNKNOWNNAME, {kNone}},
+      {{L"tms_pressure_fl"}, DISP_E_UNKNOWNNAME, {kNone}},
+      {{L"LBL"}, DISP_E_UNKNOWNNAME, {kNone}},
+      {{L""}, DISP_E_UNKNOWNNAME, {kNone}},
+      {{L"GetInfo"}, DISP_E_UNKNOWNNAME, {kNone}},
+      // The type library finds the methods of the interfaces the default
+      // interface derives from as well.
+      {{L"Invoke", L"wFlags", L"pvarResult"}, S_OK, {0x60010003, 3, 5}},
+      {{L"queryinterface", L"RIID", L"ppvobj"}, S_OK, {0x60000000, 0, 1}},
+      {{L"GetIDsOfNames", L"rgdispid", L"CMD"}, DISP_E_UNKNOWNNAME, {0x60010002, 4, kNone}},
+      {{L"AddRef"}, S_OK, {0x60000001}},
+      {{L"RELEASE"}, S_OK, {0x60000002}},
+      {{L"GetTypeInfoCount", L"pctinfo"}, S_OK, {0x60010000, 0}},
+      {{L"gettypeinfo", L"lcid"}, S_OK, {0x60010001, 1}},
+  };
+  for (const auto& row : rows) {
+    NameLookup expected{row.result, row.ids};
+    expected.ids.push_back(kUntouched);
+    const NameLookup answer = PluginLookUp(object.Get(), row.names);
+    EXPECT_EQ(Shown(answer), Shown(expected)) << Shown(row.names);
+    EXPECT_EQ(Shown(TypeLibraryLookUp(typeInfo.Get(), row.names)), Shown(answer))
+        << Shown(row.names) << ": the type library answers otherwise";
+  }
+
+  // Names that only the system's comparison can judge: characters that it
+  // ignores or takes for ASCII letters, accents, other widths, other
+  // punctuation. Whatever it decides, the plug-in answers alike.
+  const std::vector<std::wstring> systemJudged[] = {
+      {L"Return\u00ADLabel"},           // a soft hyphen
+      {L"IndicatorClic\u212A"},         // KELVIN SIGN
+      {L"Return\u017Flider"},           // LATIN SMALL LETTER LONG S
+      {L"\uFF32eturnLabel"},            // a full-width R
+      {L"ReturnLabel\u0301"},           // a combining accent
+      {L"Return\u0130ndicatorEx"},      // a capital I with a dot
+      {L"ReturnInd\u0131catorEx"},      // a small dotless i
+      {L"Return-Label"},
+      {L"Return'Label"},
+      {L"ReturnLabel", L"L\u00ADBL", L"F\u200BMT"},
+      {L"SetSlider", L"Valu\u00E9", L"Direction"},
+      {L"SetSlider", L"SLD", L"Value", L"Direction\u00AD"},
+  };
+  for (const std::vector<std::wstring>& names : systemJudged) {
+    EXPECT_EQ(Shown(PluginLookUp(object.Get(), names)), Shown(TypeLibraryLookUp(typeInfo.Get(), names)))
+        << Shown(names);
+  }
+}
+
+// Every method's and parameter's name, as typed and in other capitals, with
+// the parameter names of every method: the plug-in and the type library agree.
+TEST_F(ExtensionTest, every_name_in_any_letter_case_gets_the_type_librarys_identifier) {
+  ComPtr<IDispatch> object;
+  ASSERT_EQ(CreateExtension(object), S_OK);
+  const ComPtr<ITypeInfo> typeInfo = InstalledTypeInfo(installation->Dll());
+  ASSERT_TRUE(typeInfo);
+
+  const wchar_t* const methods[] = {
+      L"ProcessCommand",   L"ReturnLabel", L"ReturnIndicatorEx", L"IndicatorClick", L"ReturnSlider",
+      L"SetSlider",        L"QueryInterface", L"AddRef",        L"Release",        L"GetTypeInfoCount",
+      L"GetTypeInfo",      L"GetIDsOfNames",  L"Invoke",        L"DWExtension",    L"Ventiq"};
+  const wchar_t* const parameters[] = {
+      L"CMD",       L"frm",      L"LBL",          L"FMT",        L"IND",         L"SLD",
+      L"Value",     L"Direction", L"Result",      L"riid",       L"ppvObj",      L"pctinfo",
+      L"itinfo",    L"lcid",     L"pptinfo",      L"rgszNames",  L"cNames",      L"rgdispid",
+      L"dispidMember", L"wFlags", L"pdispparams", L"pvarResult", L"pexcepinfo",  L"puArgErr",
+      L"Values",    L"x"};
+  for (const wchar_t* method : methods) {
+    for (const std::wstring& methodName : LetterCases(method)) {
+      const std::vector<std::wstring> alone{methodName};
+      EXPECT_EQ(Shown(PluginLookUp(object.Get(), alone)), Shown(TypeLibraryLookUp(typeInfo.Get(), alone)))
+          << Shown(alone);
+      for (const wchar_t* parameter : parameters) {
+        for (const std::wstring& parameterName : LetterCases(parameter)) {
+          const std::vector<std::wstring> names{methodName, parameterName, L"Result"};
+          EXPECT_EQ(Shown(PluginLookUp(object.Get(), names)), Shown(TypeLibraryLookUp(typeInfo.Get(), names)))
+              << Shown(names);
+        }
+      }
+    }
+  }
+}
+
+// What the type library leaves undefined: no names, and no room for them.
+TEST_F(ExtensionTest, a_lookup_without_names_or_room_for_the_answers_is_refused) {
+  ComPtr<IDispatch> object;
+  ASSERT_EQ(CreateExtension(object), S_OK);
+  LPOLESTR names[] = {const_cast<LPOLESTR>(L"ReturnLabel"), nullptr};
+  DISPID ids[] = {kUntouched, kUntouched};
+
+  EXPECT_EQ(object->GetIDsOfNames(IID_NULL, names, 0, LOCALE_USER_DEFAULT, ids), S_OK);
+  EXPECT_EQ(ids[0], kUntouched);
+  EXPECT_EQ(object->GetIDsOfNames(IID_NULL, nullptr, 1, LOCALE_USER_DEFAULT, ids), E_INVALIDARG);
+  EXPECT_EQ(object->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, nullptr), E_INVALIDARG);
+  EXPECT_EQ(object->GetIDsOfNames(IID_IDispatch, names, 1, LOCALE_USER_DEFAULT, ids), DISP_E_UNKNOWNINTERFACE);
+  // A missing parameter name is no parameter's; a missing method name no method's.
+  EXPECT_EQ(object->GetIDsOfNames(IID_NULL, names, 2, LOCALE_USER_DEFAULT, ids), DISP_E_UNKNOWNNAME);
+  EXPECT_EQ(ids[0], 0x60030001);
+  EXPECT_EQ(ids[1], DISPID_UNKNOWN);
+  LPOLESTR noMethod[] = {nullptr, const_cast<LPOLESTR>(L"LBL")};
+  EXPECT_EQ(object->GetIDsOfNames(IID_NULL, noMethod, 2, LOCALE_USER_DEFAULT, ids), DISP_E_UNKNOWNNAME);
+  EXPECT_EQ(ids[0], DISPID_UNKNOWN);
+  EXPECT_EQ(ids[1], DISPID_UNKNOWN);
 }
 
 TEST_F(ExtensionTest, start_up_asks_the_host_for_its_skin_folder_once_and_keeps_the_host_until_release) {
