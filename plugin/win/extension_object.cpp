@@ -509,6 +509,13 @@ class ExtensionObject final : public _DWExtension {
 HRESULT CreateExtensionObject(REFIID interfaceId, void** object) {
   if (object == nullptr) return E_POINTER;
   *object = nullptr;
+  // Refused before the start-up: an object made only to be destroyed again
+  // would run the start-up and the termination on the thread's shared state,
+  // and close the receiver link of the objects already running there.
+  if (!Offered(interfaceId)) {
+    SetErrorInfo(0, nullptr);
+    return E_NOINTERFACE;
+  }
   HRESULT failure = E_FAIL;
   std::string description;
   PluginThread* counted = nullptr;  // counted in, and no object has taken the count over

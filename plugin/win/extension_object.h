@@ -6,9 +6,10 @@
 
 namespace ventiq::win {
 
-// Creates an extension object on the calling thread: runs the plug-in's
-// start-up, and on its failure returns the failure with an error description
-// and makes no object.
+// Creates an extension object on the calling thread: refuses an interface
+// that the object lacks with E_NOINTERFACE before anything runs, then runs
+// the plug-in's start-up, and on its failure returns the failure with an
+// error description and makes no object.
 HRESULT CreateExtensionObject(REFIID interfaceId, void** object);
 
 }  // namespace ventiq::win

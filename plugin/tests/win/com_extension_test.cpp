@@ -739,6 +739,47 @@ TEST_F(ExtensionTest, a_failed_creation_leaves_the_objects_already_running_alone
   EXPECT_EQ(CanUnloadNow(), S_OK);
 }
 
+// A creation for an interface that the object lacks is refused before the
+// start-up: the start-up of an object that is then destroyed at once would
+// read the settings again into the state that the running object shares, ask
+// the host again, and its termination would close the running object's link.
+TEST_F(ExtensionTest, a_creation_for_an_interface_the_object_lacks_is_refused_before_its_start_up) {
+  ComPtr<IDispatch> running;
+  ASSERT_EQ(CreateExtension(running), S_OK);
+  const HWND window = TimerWindow();
+  ASSERT_NE(window, nullptr);
+  // Settings that a start-up would take: the labels would turn to bar.
+  WriteSettings("[UNITS OF MEASUREMENT]\r\nPressure=1\r\n");
+
+  const struct {
+    const IID& iid;
+    const char* name;
+  } lacking[] = {
+      {IID_IPersist, "IPersist"},
+      {IID_IClassFactory, "IClassFactory"},
+      {IID_ITypeInfo, "ITypeInfo"},
+  };
+  for (const auto& row : lacking) {
+    Host().Reset();
+    const int hostObjects = Host().ObjectsCreated();
+    ComPtr<IUnknown> refused;
+    EXPECT_EQ(CoCreateInstance(kExtensionClsid, nullptr, CLSCTX_INPROC_SERVER, row.iid, refused.PutVoid()),
+              E_NOINTERFACE)
+        << row.name;
+    EXPECT_FALSE(refused) << row.name;
+    EXPECT_EQ(Host().Calls(), std::vector<std::wstring>{}) << row.name << ": the start-up ran";
+    EXPECT_EQ(Host().ObjectsCreated(), hostObjects) << row.name << ": the start-up ran";
+  }
+
+  const LateBoundExtension extension(running.Get());
+  EXPECT_EQ(extension.Label(L"tms_pressure_fl"), L"--- KPa") << "the settings were read again";
+  EXPECT_EQ(TimerWindow(), window) << "the running object lost its timer";
+  EXPECT_EQ(CanUnloadNow(), S_FALSE);
+  running.Reset();
+  EXPECT_EQ(TimerWindow(), nullptr);
+  EXPECT_EQ(CanUnloadNow(), S_OK);
+}
+
 TEST_F(ExtensionTest, releasing_the_last_object_removes_the_timer_window_and_lets_the_library_unload) {
   ASSERT_EQ(TimerWindow(), nullptr) << "a timer window is left from before";
   ComPtr<IDispatch> first;
