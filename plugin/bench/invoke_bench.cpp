@@ -1,6 +1,8 @@
 // What the front end pays for a query through IDispatch::Invoke, beside an
 // empty method's Invoke on the same object: the ratio shows how much of a
-// query's cost is the plug-in's own work.
+// query's cost is the plug-in's own work. Then what a front end that looks
+// the name up before every call pays, beside the same query with a cached
+// dispatch identifier.
 #include <windows.h>
 #include <ole2.h>
 #include <oleauto.h>
@@ -8,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,14 +66,26 @@ class SilentHost final : public IDispatch, public IClassFactory {
   HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
 };
 
-// One query as a front end with cached dispatch identifiers makes it: the
-// identifier looked up once, every argument by reference, the result freed.
+// How a front end finds the dispatch identifier of its query.
+enum class Lookup {
+  Cached,               // once, before the first call
+  EveryCall,            // GetIDsOfNames before every call
+  TypeLibraryEveryCall  // DispGetIDsOfNames on the object's type information before every call
+};
+
+// One query as a front end makes it: every argument by reference, the result
+// freed, the identifier looked up as `lookup` says.
 class PreparedCall {
  public:
-  PreparedCall(IDispatch* extension, const wchar_t* method, const std::vector<std::wstring>& arguments)
-      : extension_(extension) {
+  PreparedCall(IDispatch* extension, const wchar_t* method, const std::vector<std::wstring>& arguments,
+               Lookup lookup = Lookup::Cached)
+      : extension_(extension), method_(method), lookup_(lookup) {
     LPOLESTR name = const_cast<LPOLESTR>(method);
     if (FAILED(extension->GetIDsOfNames(IID_NULL, &name, 1, LOCALE_USER_DEFAULT, &id_))) std::abort();
+    if (lookup == Lookup::TypeLibraryEveryCall &&
+        FAILED(extension->GetTypeInfo(0, LOCALE_USER_DEFAULT, typeInfo_.Put()))) {
+      std::abort();
+    }
     for (const std::wstring& argument : arguments) texts_.push_back(ventiq::win::MakeBstr(argument));
     for (auto& text : texts_) slots_.push_back(text.Get());
     // Last argument first.
@@ -87,6 +102,13 @@ class PreparedCall {
   PreparedCall& operator=(const PreparedCall&) = delete;
 
   void operator()() {
+    if (lookup_ != Lookup::Cached) {
+      LPOLESTR name = const_cast<LPOLESTR>(method_);
+      const HRESULT found = lookup_ == Lookup::EveryCall
+                                ? extension_->GetIDsOfNames(IID_NULL, &name, 1, LOCALE_USER_DEFAULT, &id_)
+                                : DispGetIDsOfNames(typeInfo_.Get(), &name, 1, &id_);
+      if (FAILED(found)) std::abort();
+    }
     UniqueVariant result;
     if (FAILED(extension_->Invoke(id_, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD | DISPATCH_PROPERTYGET,
                                   &parameters_, result.Put(), nullptr, nullptr))) {
@@ -96,6 +118,9 @@ class PreparedCall {
 
  private:
   IDispatch* extension_;
+  const wchar_t* method_;
+  Lookup lookup_;
+  ComPtr<ITypeInfo> typeInfo_;
   DISPID id_ = DISPID_UNKNOWN;
   std::vector<UniqueBstr> texts_;
   std::vector<BSTR> slots_;
@@ -103,13 +128,13 @@ class PreparedCall {
   DISPPARAMS parameters_{};
 };
 
-void PrintRatios(const std::vector<double>& ratios) {
-  std::printf("%-52s", "  x the empty method, round by round:");
+void PrintRatios(const std::vector<double>& ratios, const char* of = "x the empty method") {
+  std::printf("  %-50s", (std::string(of) + ", round by round:").c_str());
   for (const double ratio : ratios) std::printf(" %.2f", ratio);
   std::printf("\n");
   const ventiq::bench::Figures spread = ventiq::bench::Spread(ratios);
-  std::printf("%-52s %10.2f x  (%.2f .. %.2f)\n", "  x the empty method, median of the rounds", spread.median,
-              spread.min, spread.max);
+  std::printf("  %-50s %10.2f x  (%.2f .. %.2f)\n", (std::string(of) + ", median of the rounds").c_str(),
+              spread.median, spread.min, spread.max);
 }
 
 }  // namespace
@@ -196,6 +221,67 @@ int main() {
       PrintRatios(ratios[i]);
     }
     calls.clear();
+
+    // Each query three ways, taking turns within each round: with its cached
+    // identifier, with the plug-in's lookup before every call, and with the
+    // type library's lookup before every call, as the plug-in answered before.
+    const struct {
+      const char* what;
+      const wchar_t* method;
+      std::vector<std::wstring> arguments;
+    } lookedUp[] = {
+        {"IndicatorClick \"tms_alert_fl\" (does nothing)", L"IndicatorClick", {L"tms_alert_fl"}},
+        {"ProcessCommand \"SAY;x\" (no command of its own)", L"ProcessCommand", {L"SAY;x"}},
+        {"ReturnLabel \"TMS_Pressure_FL\"", L"ReturnLabel", {L"TMS_Pressure_FL", L""}},
+        {"ReturnIndicatorEx \"tms_alert\"", L"ReturnIndicatorEx", {L"tms_alert"}},
+        {"ReturnSlider \"tms_battery_rr\"", L"ReturnSlider", {L"tms_battery_rr"}},
+    };
+    struct Ways {
+      std::unique_ptr<PreparedCall> cached, everyCall, typeLibrary;
+      std::vector<double> cachedCosts, everyCallCosts, typeLibraryCosts, lookupCosts, ratios;
+    };
+    std::vector<Ways> ways(std::size(lookedUp));
+    for (std::size_t i = 0; i < ways.size(); ++i) {
+      const auto& query = lookedUp[i];
+      ways[i].cached = std::make_unique<PreparedCall>(extension.Get(), query.method, query.arguments);
+      ways[i].everyCall =
+          std::make_unique<PreparedCall>(extension.Get(), query.method, query.arguments, Lookup::EveryCall);
+      ways[i].typeLibrary =
+          std::make_unique<PreparedCall>(extension.Get(), query.method, query.arguments, Lookup::TypeLibraryEveryCall);
+    }
+    for (int round = 0; round < kInterleavedRounds; ++round) {
+      for (Ways& way : ways) {
+        const double alone = ventiq::bench::NanosecondsPerCallOnce(*way.cached, kSlice);
+        const double withLookup = ventiq::bench::NanosecondsPerCallOnce(*way.everyCall, kSlice);
+        way.cachedCosts.push_back(alone);
+        way.everyCallCosts.push_back(withLookup);
+        way.typeLibraryCosts.push_back(ventiq::bench::NanosecondsPerCallOnce(*way.typeLibrary, kSlice));
+        way.ratios.push_back(withLookup / alone);
+      }
+    }
+    // The plug-in's lookup by itself, for reading the difference.
+    for (int round = 0; round < kInterleavedRounds; ++round) {
+      for (std::size_t i = 0; i < ways.size(); ++i) {
+        LPOLESTR name = const_cast<LPOLESTR>(lookedUp[i].method);
+        DISPID id = DISPID_UNKNOWN;
+        const auto lookUp = [&] { extension->GetIDsOfNames(IID_NULL, &name, 1, LOCALE_USER_DEFAULT, &id); };
+        ways[i].lookupCosts.push_back(ventiq::bench::NanosecondsPerCallOnce(lookUp, kSlice));
+      }
+    }
+    std::printf(
+        "\nThe name looked up before every call (GetIDsOfNames, then Invoke), beside Invoke alone with a cached\n"
+        "dispatch identifier (%d rounds in which the three take turns; median, then the lowest and highest;\n"
+        "goal: lookup + Invoke at most 2 x Invoke alone)\n",
+        kInterleavedRounds);
+    for (std::size_t i = 0; i < ways.size(); ++i) {
+      std::printf("%s\n", lookedUp[i].what);
+      ventiq::bench::Print("  Invoke alone", ventiq::bench::Spread(ways[i].cachedCosts));
+      ventiq::bench::Print("  lookup + Invoke", ventiq::bench::Spread(ways[i].everyCallCosts));
+      ventiq::bench::Print("  the type library's lookup + Invoke", ventiq::bench::Spread(ways[i].typeLibraryCosts));
+      ventiq::bench::Print("  the lookup alone", ventiq::bench::Spread(ways[i].lookupCosts));
+      PrintRatios(ways[i].ratios, "lookup + Invoke / Invoke alone");
+    }
+    ways.clear();
 
     extension.Reset();
     factory.Reset();
