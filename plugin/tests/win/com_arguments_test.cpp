@@ -1,18 +1,35 @@
 // The methods as every late-binding caller may pass their arguments: a script
 // host passes its variables as references to variants and its constants by
-// value, and may leave out the arguments that the plug-in does not use. One
-// table, form by method, pins what each call answers. There is no receiver, so
-// every reading is "no reading".
+// value, and may leave out the arguments that the plug-in does not use; and
+// as an early-bound caller, or the marshaler between apartments, calls them:
+// through the interface's own slots. One table, form by method, pins what
+// each call answers. There is no receiver, so every reading is "no reading".
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "plugin/tests/win/com_fixture.h"
 
 namespace ventiq::wintest {
+
+// The interface as an early-bound caller declares it from the type library:
+// the methods in the slots after IDispatch's seven, every parameter by
+// reference, the result last. Outside the unnamed namespace: there, with no
+// class of this file deriving from it, the compiler may take its calls for
+// unreachable.
+struct EarlyBoundExtension : IDispatch {
+  virtual HRESULT STDMETHODCALLTYPE ProcessCommand(BSTR* CMD, IDispatch** frm, short* result) = 0;
+  virtual HRESULT STDMETHODCALLTYPE ReturnLabel(BSTR* LBL, BSTR* FMT, BSTR* result) = 0;
+  virtual HRESULT STDMETHODCALLTYPE ReturnIndicatorEx(BSTR* IND, BSTR* result) = 0;
+  virtual HRESULT STDMETHODCALLTYPE IndicatorClick(BSTR* IND) = 0;
+  virtual HRESULT STDMETHODCALLTYPE ReturnSlider(BSTR* SLD, LONG* result) = 0;
+  virtual HRESULT STDMETHODCALLTYPE SetSlider(BSTR* SLD, LONG* Value, VARIANT_BOOL* Direction) = 0;
+};
+
 namespace {
 
 // One argument as a caller passes it.
@@ -49,6 +66,9 @@ Arg ObjectRef() { return {Arg::ObjectByReference}; }
 Arg Nothing() { return {Arg::NoObjectByValue}; }
 Arg Unset() { return {Arg::EmptyVariantByReference}; }
 Arg Missing() { return {Arg::Missing}; }
+
+// How a row's call reaches the method.
+enum class Binding { Late, Early };
 
 // The caller's variables that the arguments refer to, and the arguments, last first.
 class Call {
@@ -146,6 +166,41 @@ class Call {
     return invoked;
   }
 
+  // The call through the interface's slot, with the arguments' references:
+  // every argument must be one of the by-reference forms of the method's
+  // parameter. The result comes back in `result` as Invoke would give it.
+  HRESULT InvokeEarlyBound(IDispatch* object, std::wstring_view method, VARIANT* result) {
+    ComPtr<EarlyBoundExtension> early;
+    const HRESULT found = object->QueryInterface(kExtensionIid, early.PutVoid());
+    if (FAILED(found)) return found;
+    const auto text = [this](std::size_t i) { return V_BSTRREF(&passed_[passed_.size() - 1 - i]); };
+    const auto number = [this](std::size_t i) { return V_I4REF(&passed_[passed_.size() - 1 - i]); };
+    const auto flag = [this](std::size_t i) { return V_BOOLREF(&passed_[passed_.size() - 1 - i]); };
+    const auto form = [this](std::size_t i) { return V_DISPATCHREF(&passed_[passed_.size() - 1 - i]); };
+    VariantInit(result);
+    if (method == L"ProcessCommand") {
+      V_VT(result) = VT_I2;
+      return early->ProcessCommand(text(0), form(1), &V_I2(result));
+    }
+    if (method == L"ReturnLabel") {
+      V_VT(result) = VT_BSTR;
+      V_BSTR(result) = nullptr;
+      return early->ReturnLabel(text(0), text(1), &V_BSTR(result));
+    }
+    if (method == L"ReturnIndicatorEx") {
+      V_VT(result) = VT_BSTR;
+      V_BSTR(result) = nullptr;
+      return early->ReturnIndicatorEx(text(0), &V_BSTR(result));
+    }
+    if (method == L"IndicatorClick") return early->IndicatorClick(text(0));
+    if (method == L"ReturnSlider") {
+      V_VT(result) = VT_I4;
+      return early->ReturnSlider(text(0), &V_I4(result));
+    }
+    if (method == L"SetSlider") return early->SetSlider(text(0), number(1), flag(2));
+    return E_NOTIMPL;
+  }
+
   // What the caller's first variable holds after the call, as text.
   std::wstring FirstAfter() const {
     if (!passed_.empty()) {
@@ -212,6 +267,7 @@ TEST_F(ExtensionTest, every_method_answers_the_same_whatever_form_its_arguments_
     Answer answer;
     const wchar_t* firstAfter = nullptr;  // what the caller's CMD holds afterwards; nullptr: not looked at
     HRESULT result = S_OK;
+    Binding binding = Binding::Late;
   } rows[] = {
       {"text by reference", L"ProcessCommand", {Ref(L"TMS"), ObjectRef()}, Short(3), L"LOAD;TMS.skin"},
       {"text by value", L"ProcessCommand", {Val(L"TMS"), Nothing()}, Short(3), L"TMS"},
@@ -255,15 +311,34 @@ TEST_F(ExtensionTest, every_method_answers_the_same_whatever_form_its_arguments_
       {"by value", L"SetSlider", {Val(L"tms_battery_fl"), Number(100), Flag(false)}, None()},
       {"variants by reference", L"SetSlider", {Var(L"tms_battery_fl"), VarNumber(100), VarFlag(true)}, None()},
       {"a value given as text", L"SetSlider", {Var(L"tms_battery_fl"), Var(L"100"), Var(L"True")}, None()},
+
+      // Through the interface's slots: the result is a typed value, not a variant.
+      {"early bound", L"ProcessCommand", {Ref(L"tMS"), ObjectRef()}, Short(3), L"LOAD;TMS.skin", S_OK,
+       Binding::Early},
+      {"early bound, another command", L"ProcessCommand", {Ref(L"SAY;hi"), ObjectRef()}, Short(0), L"SAY;hi", S_OK,
+       Binding::Early},
+      {"early bound", L"ReturnLabel", {Ref(L"TMS_Temperature_FR"), Ref(L"##0")}, Text(kNoTemperature), nullptr, S_OK,
+       Binding::Early},
+      {"early bound", L"ReturnIndicatorEx", {Ref(L"tms_alert")}, Text(L"False"), nullptr, S_OK, Binding::Early},
+      {"early bound, unknown name", L"ReturnIndicatorEx", {Ref(L"tms_alert_xx")}, Text(L""), nullptr, S_OK,
+       Binding::Early},
+      {"early bound", L"IndicatorClick", {Ref(L"tms_alert_fl")}, None(), nullptr, S_OK, Binding::Early},
+      {"early bound", L"ReturnSlider", {Ref(L"tms_battery_RL")}, Long(0), nullptr, S_OK, Binding::Early},
+      {"early bound, unknown name", L"ReturnSlider", {Ref(L"tms_battery")}, Long(-1), nullptr, S_OK,
+       Binding::Early},
+      {"early bound", L"SetSlider", {Ref(L"tms_battery_fl"), LongRef(65536), FlagRef(true)}, None(), nullptr, S_OK,
+       Binding::Early},
   };
   for (const auto& row : rows) {
     const std::string shown = std::string(row.form) + ": " + win::Narrow(row.method);
     Call call(row.args);
     const bool wantsResult = row.answer.type != VT_EMPTY;
     UniqueVariant result;
-    EXPECT_EQ(call.Invoke(object.Get(), row.method, wantsResult ? kForResult : DISPATCH_METHOD, result.Put()),
-              row.result)
-        << shown;
+    const HRESULT called = row.binding == Binding::Early
+                               ? call.InvokeEarlyBound(object.Get(), row.method, result.Put())
+                               : call.Invoke(object.Get(), row.method, wantsResult ? kForResult : DISPATCH_METHOD,
+                                             result.Put());
+    EXPECT_EQ(called, row.result) << shown;
     EXPECT_EQ(Shown(result.Get()), Shown(row.answer)) << shown;
     if (row.firstAfter) {
       EXPECT_EQ(call.FirstAfter(), row.firstAfter) << shown;
