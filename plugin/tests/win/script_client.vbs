@@ -104,6 +104,25 @@ Sub CheckEveryMethod()
   Check "ProcessCommand(""tms_silent"", Nothing)", extension.ProcessCommand("tms_silent", Nothing), 2
   Check "ReturnIndicatorEx(""tms_silent"") when no longer silent", extension.ReturnIndicatorEx("tms_silent"), "False"
 
+  ' The script host looks every method's name up as written, in any letter case.
+  Check "returnlabel(""tms_pressure_fl"", """")", extension.returnlabel("tms_pressure_fl", ""), "--- KPa"
+  Check "RETURNINDICATOREX(""tms_alert"")", extension.RETURNINDICATOREX("tms_alert"), "False"
+  Check "returnSLIDER(""tms_battery_st"")", extension.returnSLIDER("tms_battery_st"), CLng(0)
+  command = "tms"
+  Check "processcommand(variable ""tms"")", extension.processcommand(command, form), 3
+  Check "the command variable afterwards", command, "LOAD;TMS.skin"
+  extension.INDICATORCLICK "tms_alert_fl"
+  extension.setslider "tms_battery_fl", 100, True
+  ' A name that is no method's is "Object doesn't support this property or method".
+  On Error Resume Next
+  value = extension.ReturnLabels("tms_pressure_fl")
+  Check "the error of ReturnLabels(""tms_pressure_fl"")", Err.Number, CLng(438)
+  Err.Clear
+  value = extension.Return_Label("tms_pressure_fl")
+  Check "the error of Return_Label(""tms_pressure_fl"")", Err.Number, CLng(438)
+  Err.Clear
+  On Error GoTo 0
+
   Set extension = Nothing
 End Sub
 
