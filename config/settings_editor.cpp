@@ -56,21 +56,17 @@ SettingsEditor::SettingsEditor(EditorView& view, std::string fileName, const Pri
 void SettingsEditor::LoadSettings() {
   ClsIniFile file(*profile_);
   file.FileName(fileName_);
-  bool stopped = false;
   for (const SettingsKey& key : kSettingsLayout) {
     const std::string_view fallback = key.Default(SettingsReader::Config);
-    if (!stopped) {
-      if (file.ApplicationKey() != key.section) file.ApplicationKey(key.section);
-      try {
-        TakeSetting(key, file.GetValue(key.key, fallback));
-        continue;
-      } catch (const ConversionFailure&) {
-      } catch (const NoSuchEntry&) {
-      }
-      // The rest of the file is not read: what follows a value that cannot be
-      // taken is not trusted either.
-      stopped = true;
+    if (file.ApplicationKey() != key.section) file.ApplicationKey(key.section);
+    try {
+      TakeSetting(key, file.GetValue(key.key, fallback));
+      continue;
+    } catch (const ConversionFailure&) {
+    } catch (const NoSuchEntry&) {
     }
+    // One hand-edited value costs only itself: the keys around it keep what
+    // the file holds, so the next OK does not write defaults over them.
     TakeSetting(key, fallback);
   }
   RefreshDisplays();

@@ -56,8 +56,8 @@ class SettingsEditor {
   // Reads every key with the editor's defaults into the working copy and the
   // controls, then redisplays. A value that cannot be taken (a number that
   // does not fit, a sensor number without a list entry, a unit index without an
-  // option button) and every value after it load as the editor's defaults, so
-  // the window never holds limits the user did not see in the file.
+  // option button) loads as that key's default; every other key keeps the
+  // file's value.
   void LoadSettings();
   // Writes every key, in the file's order; true when every write succeeded. A
   // failed write does not stop the keys after it.

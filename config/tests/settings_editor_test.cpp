@@ -283,6 +283,11 @@ TEST_F(SettingsEditorTest, a_typed_limit_is_bounded_to_its_range_and_stored_as_a
       {LimitBox::MinPressure, kBar, ",", "1,20", "1,20", 88, "1,20"},
       {LimitBox::MinPressure, kBar, ",", "1.20", "1.20", 88, "1,20"},
       {LimitBox::MinPressure, kPsi, ".", "14", "14.5", 80, "14.5"},
+      // 60 PSI is 413.79 kPa (60 / 0.145), code 205.52, stored as 206 (415 kPa);
+      // the near-miss 60 x 6.895 = 413.7 kPa would round to 205.
+      {LimitBox::MinPressure, kPsi, ".", "60", "60", 206, "60.2"},
+      // The lowest limit in bar typed without decimals stays as typed.
+      {LimitBox::MinPressure, kBar, ".", "1", "1", 80, "1.00"},
       {LimitBox::MaxPressure, kKilopascal, ".", "", "100", 80, "100"},
       {LimitBox::MaxPressure, kKilopascal, ".", "abc", "100", 80, "100"},
       {LimitBox::MaxPressure, kPsi, ",", "72,6", "72,5", 240, "72,5"},
@@ -355,9 +360,10 @@ TEST_F(SettingsEditorTest, save_writes_every_key_in_order_with_trimmed_messages)
   EXPECT_EQ(reopened.temperatureOption, kFahrenheit);
 }
 
-// A value that loading cannot take leaves it and everything after it at the
-// editor's defaults, never at zero: a limit of 0 would make every tire alarm.
-TEST_F(SettingsEditorTest, a_value_that_cannot_be_loaded_leaves_it_and_the_rest_at_the_defaults) {
+// A value that loading cannot take costs only itself: it loads as its own
+// default, never as zero (a limit of 0 would make every tire alarm), and every
+// other key shows what the file holds.
+TEST_F(SettingsEditorTest, a_value_that_cannot_be_loaded_takes_its_default_and_every_other_key_its_file_value) {
   const std::string sensors = "[SENSORS LOCATION]\r\nTire1=2\r\nTire2=1\r\nTire5=5\r\n";
   const std::string limits = "[MIN PRESSURE ALERT]\r\nTire1=100\r\nTire2=101\r\nTire3=102\r\n";
   const std::string later =
@@ -367,16 +373,17 @@ TEST_F(SettingsEditorTest, a_value_that_cannot_be_loaded_leaves_it_and_the_rest_
     std::string file;
     Lists sensors;
     std::array<int, 3> minPressures;  // positions 1..3
-    bool laterLoaded;
   } rows[] = {
-      {sensors + limits + later, {2, 1, 3, 4, 5}, {100, 101, 102}, true},
-      // Sensor 6 has no list entry: Tire2 and all after it take the defaults.
-      {"[SENSORS LOCATION]\r\nTire1=3\r\nTire2=6\r\nTire5=5\r\n" + limits + later, {0, 2, 3, 4, 0}, {88, 88, 88}, false},
-      {"[SENSORS LOCATION]\r\nTire1=-1\r\n" + limits + later, {1, 2, 3, 4, 0}, {88, 88, 88}, false},
-      // A code that does not fit a byte.
-      {sensors + "[MIN PRESSURE ALERT]\r\nTire1=100\r\nTire2=256\r\nTire3=102\r\n" + later, {2, 1, 3, 4, 5}, {100, 88, 88},
-       false},
-      {sensors + "[MIN PRESSURE ALERT]\r\nTire1=100\r\nTire2=1e999\r\n" + later, {2, 1, 3, 4, 5}, {100, 88, 88}, false},
+      {sensors + limits + later, {2, 1, 3, 4, 5}, {100, 101, 102}},
+      // Sensor 6 has no list entry: Tire2 takes its default, sensor 2; Tire1's
+      // 3 then meets Tire3's default 3 and the later one keeps it.
+      {"[SENSORS LOCATION]\r\nTire1=3\r\nTire2=6\r\nTire5=5\r\n" + limits + later, {0, 2, 3, 4, 5}, {100, 101, 102}},
+      {"[SENSORS LOCATION]\r\nTire1=-1\r\nTire5=5\r\n" + limits + later, {1, 2, 3, 4, 5}, {100, 101, 102}},
+      // A code that does not fit a byte, and one that does not fit at all.
+      {sensors + "[MIN PRESSURE ALERT]\r\nTire1=100\r\nTire2=256\r\nTire3=102\r\n" + later, {2, 1, 3, 4, 5},
+       {100, 88, 102}},
+      {sensors + "[MIN PRESSURE ALERT]\r\nTire1=100\r\nTire2=1e999\r\nTire3=102\r\n" + later, {2, 1, 3, 4, 5},
+       {100, 88, 102}},
   };
   for (const auto& row : rows) {
     FakeFrmMainView fresh;
@@ -387,15 +394,15 @@ TEST_F(SettingsEditorTest, a_value_that_cannot_be_loaded_leaves_it_and_the_rest_
     for (int position = 1; position <= 3; ++position) {
       EXPECT_EQ(loaded.TireSettings[position].MinPressure, row.minPressures[position - 1]) << row.file;
     }
-    EXPECT_EQ(loaded.TireSettings[1].MaxPressure, row.laterLoaded ? 200 : 160) << row.file;
-    EXPECT_EQ(loaded.TireSettings[1].MaxTemperature, row.laterLoaded ? 100 : 120) << row.file;
-    EXPECT_EQ(fresh.MessageText(VoiceMessage::MinPressure, 1), row.laterLoaded ? "Low" : "") << row.file;
-    EXPECT_EQ(loaded.PressureUnit, row.laterLoaded ? kBar : kKilopascal) << row.file;
-    EXPECT_EQ(fresh.pressureOption, loaded.PressureUnit) << row.file;
-    // The window shows what it holds.
-    EXPECT_EQ(fresh.LimitText(LimitBox::MaxPressure, 1), ShowPressure(loaded.TireSettings[1].MaxPressure,
-                                                                       loaded.PressureUnit))
-        << row.file;
+    // Every key after the bad one still comes from the file.
+    EXPECT_EQ(loaded.TireSettings[1].MaxPressure, 200) << row.file;
+    EXPECT_EQ(loaded.TireSettings[1].MaxTemperature, 100) << row.file;
+    EXPECT_EQ(fresh.MessageText(VoiceMessage::MinPressure, 1), "Low") << row.file;
+    EXPECT_EQ(loaded.PressureUnit, kBar) << row.file;
+    EXPECT_EQ(loaded.TemperatureUnit, kFahrenheit) << row.file;
+    EXPECT_EQ(fresh.pressureOption, kBar) << row.file;
+    // The window shows what it holds: code 200 is 400 kPa, 4.00 bar.
+    EXPECT_EQ(fresh.LimitText(LimitBox::MaxPressure, 1), "4.00") << row.file;
     for (int position = 1; position <= 5; ++position) {
       EXPECT_NE(loaded.TireSettings[position].MinPressure, 0) << row.file;
       EXPECT_NE(loaded.TireSettings[position].MaxPressure, 0) << row.file;
@@ -403,10 +410,74 @@ TEST_F(SettingsEditorTest, a_value_that_cannot_be_loaded_leaves_it_and_the_rest_
   }
 }
 
+// A hand-edited sensor number among fifteen voice messages: OK writes back
+// every message and every other value as the file held it.
+TEST_F(SettingsEditorTest, one_bad_sensor_number_loses_no_message_when_saved_again) {
+  std::string content = "[SENSORS LOCATION]\r\nTire1=2\r\nTire2=9\r\nTire3=3\r\nTire4=4\r\nTire5=1\r\n";
+  content += "[MIN PRESSURE ALERT]\r\nTire1=90\r\nTire2=91\r\nTire3=92\r\nTire4=93\r\nTire5=94\r\n";
+  content += "[MAX PRESSURE ALERT]\r\nTire1=200\r\nTire2=201\r\nTire3=202\r\nTire4=203\r\nTire5=204\r\n";
+  content += "[MAX TEMPERATURE ALERT]\r\nTire1=100\r\nTire2=101\r\nTire3=102\r\nTire4=103\r\nTire5=104\r\n";
+  for (const char* section : {"MIN PRESSURE MESSAGE", "MAX PRESSURE MESSAGE", "MAX TEMPERATURE MESSAGE"}) {
+    content += std::string("[") + section + "]\r\n";
+    for (int position = 1; position <= 5; ++position) {
+      content += "Tire" + std::to_string(position) + "=" + section + " " + std::to_string(position) + "\r\n";
+    }
+  }
+  content += "[UNITS OF MEASUREMENT]\r\nPressure=2\r\nTemperature=1\r\n";
+  Load(content);
+  // Tire2's 9 has no list entry and takes its default, 2; Tire1's 2 then
+  // meets it and the later one keeps it.
+  ExpectSensors({0, 2, 3, 4, 1});
+  EXPECT_EQ(view.MessageText(VoiceMessage::MaxTemperature, 5), "MAX TEMPERATURE MESSAGE 5");
+  ASSERT_TRUE(editor.SaveSettings());
+
+  const std::vector<std::string> expected = {
+      "[SENSORS LOCATION]", "Tire1=0", "Tire2=2", "Tire3=3", "Tire4=4", "Tire5=1",
+      "[MIN PRESSURE ALERT]", "Tire1=90", "Tire2=91", "Tire3=92", "Tire4=93", "Tire5=94",
+      "[MAX PRESSURE ALERT]", "Tire1=200", "Tire2=201", "Tire3=202", "Tire4=203", "Tire5=204",
+      "[MAX TEMPERATURE ALERT]", "Tire1=100", "Tire2=101", "Tire3=102", "Tire4=103", "Tire5=104",
+      "[MIN PRESSURE MESSAGE]", "Tire1=MIN PRESSURE MESSAGE 1", "Tire2=MIN PRESSURE MESSAGE 2",
+      "Tire3=MIN PRESSURE MESSAGE 3", "Tire4=MIN PRESSURE MESSAGE 4", "Tire5=MIN PRESSURE MESSAGE 5",
+      "[MAX PRESSURE MESSAGE]", "Tire1=MAX PRESSURE MESSAGE 1", "Tire2=MAX PRESSURE MESSAGE 2",
+      "Tire3=MAX PRESSURE MESSAGE 3", "Tire4=MAX PRESSURE MESSAGE 4", "Tire5=MAX PRESSURE MESSAGE 5",
+      "[MAX TEMPERATURE MESSAGE]", "Tire1=MAX TEMPERATURE MESSAGE 1", "Tire2=MAX TEMPERATURE MESSAGE 2",
+      "Tire3=MAX TEMPERATURE MESSAGE 3", "Tire4=MAX TEMPERATURE MESSAGE 4", "Tire5=MAX TEMPERATURE MESSAGE 5",
+      "[UNITS OF MEASUREMENT]", "Pressure=2", "Temperature=1",
+  };
+  EXPECT_EQ(NonBlankLines(ReadBytes(file)), expected);
+}
+
+// Each of a tire's three messages comes from its own section and goes back to it.
+TEST_F(SettingsEditorTest, each_message_family_loads_from_and_saves_to_its_own_section) {
+  Load("[MIN PRESSURE MESSAGE]\r\nTire3=Rear right is low\r\n"
+       "[MAX PRESSURE MESSAGE]\r\nTire3=Rear right is high\r\n"
+       "[MAX TEMPERATURE MESSAGE]\r\nTire3=Rear right is hot\r\n");
+  EXPECT_EQ(view.MessageText(VoiceMessage::MinPressure, 3), "Rear right is low");
+  EXPECT_EQ(view.MessageText(VoiceMessage::MaxPressure, 3), "Rear right is high");
+  EXPECT_EQ(view.MessageText(VoiceMessage::MaxTemperature, 3), "Rear right is hot");
+
+  view.SetMessageText(VoiceMessage::MinPressure, 3, "Low now");
+  view.SetMessageText(VoiceMessage::MaxPressure, 3, "High now");
+  view.SetMessageText(VoiceMessage::MaxTemperature, 3, "Hot now");
+  ASSERT_TRUE(editor.SaveSettings());
+  const std::vector<std::string> lines = NonBlankLines(ReadBytes(file));
+  // Tire3's line in a section, wherever the profile writer put it there.
+  const auto tire3Of = [&](std::string_view section) {
+    auto line = std::find(lines.begin(), lines.end(), "[" + std::string(section) + "]");
+    while (line != lines.end() && ++line != lines.end() && !line->starts_with("[")) {
+      if (line->starts_with("Tire3=")) return *line;
+    }
+    return std::string();
+  };
+  EXPECT_EQ(tire3Of("MIN PRESSURE MESSAGE"), "Tire3=Low now");
+  EXPECT_EQ(tire3Of("MAX PRESSURE MESSAGE"), "Tire3=High now");
+  EXPECT_EQ(tire3Of("MAX TEMPERATURE MESSAGE"), "Tire3=Hot now");
+}
+
 TEST_F(SettingsEditorTest, a_unit_index_without_an_option_button_loads_as_the_default_unit) {
   Load("[MIN PRESSURE MESSAGE]\r\nTire1=Low\r\n[UNITS OF MEASUREMENT]\r\nPressure=3\r\nTemperature=1\r\n");
   EXPECT_EQ(editor.PressureUnit, kKilopascal);
-  EXPECT_EQ(editor.TemperatureUnit, kCelsius);  // after the failing key
+  EXPECT_EQ(editor.TemperatureUnit, kFahrenheit);  // after the failing key, from the file
   EXPECT_EQ(view.MessageText(VoiceMessage::MinPressure, 1), "Low");  // before it
   EXPECT_EQ(view.pressureUnitCaption, "KPa");
   EXPECT_EQ(view.LimitText(LimitBox::MinPressure, 1), "120");
@@ -415,7 +486,7 @@ TEST_F(SettingsEditorTest, a_unit_index_without_an_option_button_loads_as_the_de
   const std::vector<std::string> lines = NonBlankLines(ReadBytes(file));
   const auto units = std::find(lines.begin(), lines.end(), "[UNITS OF MEASUREMENT]");
   ASSERT_LE(units + 3, lines.end());
-  EXPECT_EQ(std::vector<std::string>(units + 1, units + 3), (std::vector<std::string>{"Pressure=0", "Temperature=0"}));
+  EXPECT_EQ(std::vector<std::string>(units + 1, units + 3), (std::vector<std::string>{"Pressure=0", "Temperature=1"}));
 }
 
 TEST_F(SettingsEditorTest, a_save_into_an_unwritable_folder_reports_failure) {
