@@ -53,6 +53,9 @@ void Learning::Start(int position) {
 }
 
 void Learning::Abort() {
+  // Abort is hidden when idle, but a click or key can still reach it: the
+  // receiver must not be searched for or sent a cancel it never asked for.
+  if (learnState_ == kIdle) return;
   if (actionRunning_) {
     pending_ = Pending::Abort;
     return;

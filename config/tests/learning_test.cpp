@@ -374,6 +374,60 @@ TEST(Learning, abort_searches_once_when_the_link_is_down_and_cancels_only_on_a_r
   }
 }
 
+// The learn command names the sensor shown for the position, not the position.
+TEST(Learning, the_learn_command_carries_the_positions_sensor_number) {
+  Rig rig;
+  rig.settings.sensors = {1, 4, 3, 2, 0};
+  rig.PlugInReceiver();
+  rig.learning.Start(2);
+  rig.learning.Tick();
+  EXPECT_EQ(rig.model.commands, Bytes{4});
+  EXPECT_EQ(rig.model.learning, 4);
+}
+
+// An Abort that reaches the window when no learning runs (a hidden button
+// that kept the focus, a click queued behind the end of a run) sends nothing
+// and changes nothing.
+TEST(Learning, abort_while_idle_does_nothing) {
+  const struct {
+    const char* what;
+    std::function<void(Rig&)> before;
+  } rows[] = {
+      {"never started", [](Rig&) {}},
+      {"after a run the receiver ended",
+       [](Rig& rig) {
+         rig.learning.Start(1);
+         rig.Ticks(1 + 21);
+         rig.model.learning = 0;
+         rig.Ticks(21);
+       }},
+      {"after an aborted run",
+       [](Rig& rig) {
+         rig.learning.Start(1);
+         rig.learning.Tick();
+         rig.learning.Abort();
+       }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    Rig rig;
+    rig.PlugInReceiver();
+    row.before(rig);
+    ASSERT_EQ(rig.learning.LearnState(), 0);
+    const Bytes sent = rig.model.commands;
+    const int searches = rig.Searches();
+    rig.calls.clear();
+    rig.window.description = "as the window shows it";
+    rig.learning.Abort();
+    EXPECT_EQ(rig.model.commands, sent);
+    EXPECT_EQ(rig.Searches(), searches);
+    EXPECT_TRUE(rig.calls.empty());
+    EXPECT_EQ(rig.window.description, "as the window shows it");
+    EXPECT_FALSE(rig.window.timer.has_value());
+    EXPECT_EQ(rig.platform.OpenFileHandles(), 0);
+  }
+}
+
 TEST(Learning, learn_buttons_of_positions_without_a_sensor_stay_disabled_after_learning) {
   Rig rig;
   rig.settings.sensors = {0, 2, 0, 4, 5};
