@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include "config/bench/startup_probe.h"
+
 namespace {
 
 INT_PTR CALLBACK DialogProcedure(HWND window, UINT message, WPARAM wParam, LPARAM) {
@@ -20,6 +22,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
   const HWND window = CreateDialogParamW(instance, MAKEINTRESOURCEW(1), nullptr, &DialogProcedure, 0);
   if (window == nullptr) return 1;
   ShowWindow(window, show);
+  UpdateWindow(window);
+  ventiq::bench::SignalFirstPaint(window);
   MSG message;
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {
     if (IsDialogMessageW(window, &message)) continue;

@@ -1,7 +1,9 @@
-// Time from process start to the window being shown, for VentiqConfig.exe
-// and, in the same run, for a dialog program that does nothing else: the
-// ratio of the two is the figure. Each round starts the program, waits until
-// its window is visible, and closes it.
+// Time from process start to the end of the first complete paint of the
+// window and its first page, for VentiqConfig.exe (built to say when that
+// paint is done) and, in turns with it, for a dialog program with the same
+// manifest that does nothing else. Each round starts each program once,
+// waits until it has painted, and closes it; the ratio of the medians is the
+// figure.
 #include <windows.h>
 
 #include <algorithm>
@@ -15,6 +17,10 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Start-up varies more from run to run than a call does: more rounds than the
+// other benchmarks take.
+constexpr int kStartupRounds = 11;
 
 std::wstring WindowsPath(const char* hostPath) {
   std::wstring path(hostPath, hostPath + std::char_traits<char>::length(hostPath));
@@ -38,9 +44,16 @@ BOOL CALLBACK FindShown(HWND window, LPARAM parameter) {
   return FALSE;
 }
 
-// Milliseconds from starting the program to its window being visible; a
-// negative figure when it showed none.
-double StartToShown(const std::wstring& program) {
+// Milliseconds from starting the program to the end of its first paint; a
+// negative figure when it painted none.
+double StartToPainted(const std::wstring& program) {
+  static int round = 0;
+  const std::wstring eventName =
+      L"Local\\Ventiq.StartupBench." + std::to_wstring(GetCurrentProcessId()) + L"." + std::to_wstring(++round);
+  const HANDLE painted = CreateEventW(nullptr, TRUE, FALSE, eventName.c_str());
+  if (painted == nullptr) return -1;
+  SetEnvironmentVariableW(L"VENTIQ_STARTUP_PAINTED", eventName.c_str());
+
   std::wstring commandLine = L"\"" + program + L"\"";
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
@@ -48,27 +61,26 @@ double StartToShown(const std::wstring& program) {
   const auto start = Clock::now();
   if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                       &started)) {
+    CloseHandle(painted);
     return -1;
   }
-  Search search{started.dwProcessId, nullptr};
+  const HANDLE either[] = {painted, started.hProcess};
   double milliseconds = -1;
-  while (Clock::now() - start < std::chrono::seconds(30)) {
-    EnumWindows(&FindShown, reinterpret_cast<LPARAM>(&search));
-    if (search.shown != nullptr) {
-      milliseconds = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-      break;
-    }
-    if (WaitForSingleObject(started.hProcess, 1) == WAIT_OBJECT_0) break;
+  if (WaitForMultipleObjects(2, either, FALSE, 30000) == WAIT_OBJECT_0) {
+    milliseconds = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
   }
+  Search search{started.dwProcessId, nullptr};
+  EnumWindows(&FindShown, reinterpret_cast<LPARAM>(&search));
   if (search.shown != nullptr) PostMessageW(search.shown, WM_CLOSE, 0, 0);
   if (WaitForSingleObject(started.hProcess, 10000) != WAIT_OBJECT_0) TerminateProcess(started.hProcess, 1);
   CloseHandle(started.hProcess);
   CloseHandle(started.hThread);
+  CloseHandle(painted);
   return milliseconds;
 }
 
 void PrintMilliseconds(const char* what, const ventiq::bench::Figures& figures) {
-  std::printf("%-52s %10.1f ms  (%.1f .. %.1f)\n", what, figures.median, figures.min, figures.max);
+  std::printf("%-58s %10.1f ms  (%.1f .. %.1f)\n", what, figures.median, figures.min, figures.max);
 }
 
 }  // namespace
@@ -77,23 +89,39 @@ int main() {
   const std::wstring config = WindowsPath(VENTIQ_CONFIG_EXE);
   const std::wstring bare = WindowsPath(BARE_DIALOG_EXE);
   // The first start of any window also starts the display's desktop process.
-  StartToShown(bare);
-  StartToShown(config);
+  StartToPainted(bare);
+  StartToPainted(config);
   std::vector<double> configRounds;
   std::vector<double> bareRounds;
-  for (int round = 0; round < ventiq::bench::kRounds; ++round) {
-    configRounds.push_back(StartToShown(config));
-    bareRounds.push_back(StartToShown(bare));
-  }
-  if (*std::min_element(configRounds.begin(), configRounds.end()) < 0 ||
-      *std::min_element(bareRounds.begin(), bareRounds.end()) < 0) {
-    std::printf("a program showed no window\n");
-    return 1;
+  std::vector<double> ratios;
+  std::printf("%-8s %16s %16s %8s\n", "round", "Ventiq Config", "bare dialog", "ratio");
+  for (int round = 1; round <= kStartupRounds; ++round) {
+    // Turn about which starts first, so that neither always follows the other's exit.
+    double configFigure = 0;
+    double bareFigure = 0;
+    if (round % 2 == 1) {
+      configFigure = StartToPainted(config);
+      bareFigure = StartToPainted(bare);
+    } else {
+      bareFigure = StartToPainted(bare);
+      configFigure = StartToPainted(config);
+    }
+    if (configFigure < 0 || bareFigure < 0) {
+      std::printf("round %d: a program painted no window\n", round);
+      return 1;
+    }
+    configRounds.push_back(configFigure);
+    bareRounds.push_back(bareFigure);
+    ratios.push_back(configFigure / bareFigure);
+    std::printf("%-8d %13.1f ms %13.1f ms %8.2f\n", round, configFigure, bareFigure, ratios.back());
   }
   const auto configFigures = ventiq::bench::Spread(configRounds);
   const auto bareFigures = ventiq::bench::Spread(bareRounds);
-  PrintMilliseconds("Ventiq Config: process start to window shown", configFigures);
-  PrintMilliseconds("bare dialog program: process start to window shown", bareFigures);
-  std::printf("%-52s %10.2f\n", "ratio of the medians", configFigures.median / bareFigures.median);
+  const auto ratioFigures = ventiq::bench::Spread(ratios);
+  PrintMilliseconds("Ventiq Config: process start to first complete paint", configFigures);
+  PrintMilliseconds("bare dialog, same manifest: process start to first paint", bareFigures);
+  std::printf("%-58s %10.2f\n", "ratio of the medians", configFigures.median / bareFigures.median);
+  std::printf("%-58s %10.2f     (%.2f .. %.2f)\n", "median of the rounds' ratios", ratioFigures.median,
+              ratioFigures.min, ratioFigures.max);
   return 0;
 }

@@ -5,6 +5,7 @@
 #include <uxtheme.h>
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -55,6 +56,8 @@ constexpr RECT kMarginAndButton{4, 4, 56, 16};
 constexpr UINT kCreateSpeech = WM_APP + 1;
 // Posted likewise for the panels of the hidden pages.
 constexpr UINT kCreatePanels = WM_APP + 2;
+// Posted on activation when learning ended while the window was inactive.
+constexpr UINT kFocusAfterActivation = WM_APP + 13;
 
 // Each panel has a top row of groups and a bottom one, which starts at this
 // many dialog units. Room that the tab strip leaves beyond the panel's design
@@ -316,6 +319,14 @@ INT_PTR FrmMainWindow::HandleMessage(HWND window, UINT message, WPARAM wParam, L
     HANDLE_DLGMSG(window, WM_DRAWITEM, OnDrawItem);
     HANDLE_DLGMSG(window, WM_CLOSE, OnClose);
     HANDLE_DLGMSG(window, WM_DESTROY, OnDestroy);
+    case WM_ACTIVATE:
+      // The dialog manager gives the focus back to the control that had it at
+      // deactivation, even a hidden Abort; this runs after it has done so.
+      if (LOWORD(wParam) != WA_INACTIVE && focusAfterActivation_) PostMessageW(dialog_, kFocusAfterActivation, 0, 0);
+      return FALSE;
+    case kFocusAfterActivation:
+      if (focusAfterActivation_) FocusAfterLearning();
+      return TRUE;
     case kCreateSpeech:
       logic_.CreateSpeechObject();
       return TRUE;
@@ -391,12 +402,28 @@ void FrmMainWindow::FillWindow() {
   SendMessageW(dialog_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_.Get()));
 }
 
+// The size of the panels' dialog template, in dialog units; every panel has it.
+SIZE PanelTemplateUnits(HINSTANCE instance) {
+  const HRSRC found = FindResourceW(instance, MAKEINTRESOURCEW(IDD_PIC_CONTAINER1), MAKEINTRESOURCEW(5));
+  const HGLOBAL loaded = found != nullptr ? LoadResource(instance, found) : nullptr;
+  const auto* bytes = loaded != nullptr ? static_cast<const BYTE*>(LockResource(loaded)) : nullptr;
+  // DLGTEMPLATEEX: version, signature, help ID, extended style, style, item count, x, y, cx, cy.
+  constexpr DWORD kSizeOffset = 2 + 2 + 4 + 4 + 4 + 2 + 2 + 2;
+  if (bytes == nullptr || SizeofResource(instance, found) < kSizeOffset + 4) return {};
+  WORD size[2] = {};
+  std::memcpy(size, bytes + kSizeOffset, sizeof size);
+  return {size[0], size[1]};
+}
+
 void FrmMainWindow::LayOutWindow() {
   // The window's outer size is fixed in twips, centred on the screen.
-  const int width = MulDiv(kWindowWidthTwips, dpi_, 1440);
-  const int height = MulDiv(kWindowHeightTwips, dpi_, 1440);
-  SetWindowPos(dialog_, nullptr, (GetSystemMetrics(SM_CXSCREEN) - width) / 2,
-               (GetSystemMetrics(SM_CYSCREEN) - height) / 2, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+  int width = MulDiv(kWindowWidthTwips, dpi_, 1440);
+  int height = MulDiv(kWindowHeightTwips, dpi_, 1440);
+  const auto place = [&] {
+    SetWindowPos(dialog_, nullptr, (GetSystemMetrics(SM_CXSCREEN) - width) / 2,
+                 (GetSystemMetrics(SM_CYSCREEN) - height) / 2, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+  };
+  place();
 
   RECT client{};
   GetClientRect(dialog_, &client);
@@ -405,6 +432,22 @@ void FrmMainWindow::LayOutWindow() {
   const LONG marginX = units.left;
   const LONG marginY = units.top;
   const SIZE button{units.right, units.bottom};
+
+  // The pages are laid out in dialog units, which follow the system font; at
+  // some DPIs that font is wider or taller than the twips allow for, and the
+  // window grows to hold a whole page rather than clip it.
+  const SIZE panelUnits = PanelTemplateUnits(instance_);
+  RECT page{0, 0, panelUnits.cx, panelUnits.cy};
+  MapDialogRect(dialog_, &page);
+  TabCtrl_AdjustRect(Control(IDC_TAB_STRIP), TRUE, &page);
+  const LONG wider = (page.right - page.left) + 2 * marginX - client.right;
+  const LONG taller = (page.bottom - page.top) + 3 * marginY + button.cy - client.bottom;
+  if (wider > 0 || taller > 0) {
+    width += std::max<LONG>(0, wider);
+    height += std::max<LONG>(0, taller);
+    place();
+    GetClientRect(dialog_, &client);
+  }
 
   // Keyboard at the left edge; OK, Exit and Apply at the right, in this order.
   const LONG buttonTop = client.bottom - marginY - button.cy;
@@ -498,7 +541,12 @@ void FrmMainWindow::LayOutPanel(int index) {
     }
     Place(control, rect);
   }
+  // The larger fonts grow with the DPI faster than the dialog units that size
+  // their labels: at 144 DPI a title or the notice would lose its last rows of pixels.
+  const int title = index == 0 ? IDC_LBL_TITLE_GS : IDC_LBL_TITLE_MIN_PRES + IDC_PANEL_STRIDE * (index - 1);
+  FitTextHeight(Control(title), titleFont_.Get(), DT_SINGLELINE);
   if (index != 0) return;
+  FitTextHeight(Control(IDC_LBL_USB_CONNECT), usbNoticeFont_.Get(), DT_WORDBREAK | DT_CENTER);
   LayOutCar();
 
   // The animation's picture box has the size of its clip plus a margin, at
@@ -509,6 +557,25 @@ void FrmMainWindow::LayOutPanel(int index) {
   const LONG top = notice.bottom + MulDiv(4, dpi_, 96);
   const LONG boxLeft = (group.left + group.right - box.cx) / 2;
   Place(Control(IDC_PIC_ANIMATION), {boxLeft, top, boxLeft + box.cx, top + box.cy});
+}
+
+void FrmMainWindow::FitTextHeight(HWND control, HFONT font, UINT format) {
+  if (control == nullptr) return;
+  RECT rect = RectInParent(control);
+  const std::wstring text = WindowText(control);
+  RECT needed{0, 0, rect.right - rect.left, 0};
+  {
+    const WindowDc dc(control);
+    const Selection selected(dc.Get(), font);
+    DrawTextW(dc.Get(), text.c_str(), static_cast<int>(text.size()), &needed, format | DT_CALCRECT | DT_NOPREFIX);
+  }
+  const LONG growth = needed.bottom - (rect.bottom - rect.top);
+  if (growth <= 0) return;
+  // Into the margin above first, which these labels have, then downwards.
+  const LONG up = std::min(growth, rect.top);
+  rect.top -= up;
+  rect.bottom += growth - up;
+  Place(control, rect);
 }
 
 void FrmMainWindow::LayOutCar() {
@@ -649,7 +716,14 @@ void FrmMainWindow::OnTimer(HWND, UINT id) {
   if (id != IDT_TMR_LEARNING) return;
   const bool wasLearning = learning_.LearnState() != 0;
   learning_.Tick();
-  if (wasLearning && learning_.LearnState() == 0) FocusAfterLearning();
+  if (!wasLearning || learning_.LearnState() != 0) return;
+  // Keys typed while the status read blocked this thread were meant for
+  // Abort; delivered now, they would reach the Learn button that takes the
+  // focus and start a new run.
+  MSG typed;
+  while (PeekMessageW(&typed, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) {
+  }
+  FocusAfterLearning();
 }
 
 void FrmMainWindow::LearnClick(int position) {
@@ -665,8 +739,13 @@ void FrmMainWindow::AbortClick() {
 }
 
 void FrmMainWindow::FocusAfterLearning() {
-  // The focus of another program's window is not this window's to move.
-  if (GetActiveWindow() != dialog_) return;
+  // The focus of another program's window is not this window's to move; the
+  // window puts it right when it is activated again.
+  if (GetActiveWindow() != dialog_) {
+    focusAfterActivation_ = true;
+    return;
+  }
+  focusAfterActivation_ = false;
   // A disabled or hidden control has dropped the focus, or passed it to a label.
   const HWND focus = GetFocus();
   const bool usable = focus != nullptr && IsChild(dialog_, focus) && IsWindowVisible(focus) &&
@@ -846,12 +925,14 @@ void FrmMainWindow::SetSensorNumberCaption(int position, std::string_view text) 
 
 void FrmMainWindow::SetShapeFill(int position, Colour fill) {
   COLORREF& shown = shapes_.at(static_cast<std::size_t>(position)).fill;
-  if (std::exchange(shown, RGB(fill.red, fill.green, fill.blue)) != shown) InvalidateTire(position);
+  const COLORREF before = std::exchange(shown, RGB(fill.red, fill.green, fill.blue));
+  if (before != shown) InvalidateTire(position);
 }
 
 void FrmMainWindow::SetShapeVisible(int position, bool visible) {
   bool& shown = shapes_.at(static_cast<std::size_t>(position)).visible;
-  if (std::exchange(shown, visible) != shown) InvalidateTire(position);
+  const bool before = std::exchange(shown, visible);
+  if (before != shown) InvalidateTire(position);
 }
 
 void FrmMainWindow::SetLearnEnabled(int position, bool enabled) {

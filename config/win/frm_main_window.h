@@ -100,6 +100,8 @@ class FrmMainWindow final : public FrmMainView, public LearningView {
   void CreatePanel(int index);
   void LayOutPanel(int index);
   void LayOutCar();
+  // Makes a label tall enough for its text in `font`.
+  void FitTextHeight(HWND control, HFONT font, UINT format);
   void SetText(int id, std::string_view text);
   std::string Text(int id) const;
   void InvalidateTire(int position);
@@ -157,6 +159,8 @@ class FrmMainWindow final : public FrmMainView, public LearningView {
   Learning learning_{*this, animation_, learningSettings_, link_};
   // The Learn button that started the running learning, which takes the focus back at its end.
   int learnButton_ = 0;
+  // Learning ended while another window was active: the focus is put right on return.
+  bool focusAfterActivation_ = false;
 };
 
 }  // namespace ventiq::win

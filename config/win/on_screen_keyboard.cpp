@@ -1,6 +1,6 @@
 #include "config/win/on_screen_keyboard.h"
 
-#include "core/win/owners.h"
+#include <shellapi.h>
 
 namespace ventiq::win {
 namespace {
@@ -35,19 +35,16 @@ std::vector<std::wstring> OnScreenKeyboardPaths() {
 }
 
 bool StartWithoutFocus(const std::wstring& path) {
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESHOWWINDOW;
-  startup.wShowWindow = SW_SHOWNOACTIVATE;
-  std::wstring commandLine = L"\"" + path + L"\"";
-  PROCESS_INFORMATION process{};
-  if (!CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                      &process)) {
-    return false;
-  }
-  const UniqueHandle processHandle(process.hProcess);
-  const UniqueHandle threadHandle(process.hThread);
-  return true;
+  // "osk.exe" asks in its manifest for access to other programs' windows, and
+  // with UAC on CreateProcess refuses it (ERROR_ELEVATION_REQUIRED); only the
+  // shell's start goes through the service that may start it.
+  SHELLEXECUTEINFOW start{};
+  start.cbSize = sizeof start;
+  // No error box of the shell's own: a keyboard that does not start is ignored.
+  start.fMask = SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC;
+  start.lpFile = path.c_str();
+  start.nShow = SW_SHOWNOACTIVATE;
+  return ShellExecuteExW(&start) != FALSE;
 }
 
 bool StartOnScreenKeyboard(const std::function<bool(const std::wstring&)>& start) {

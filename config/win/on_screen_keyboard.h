@@ -13,8 +13,8 @@ namespace ventiq::win {
 // folder, since the 32-bit one may hold no on-screen keyboard.
 std::vector<std::wstring> OnScreenKeyboardPaths();
 
-// Starts a program in a normal window that does not take the focus; false when
-// it could not be started.
+// Starts a program through the shell, in a normal window that does not take
+// the focus; false when it could not be started.
 bool StartWithoutFocus(const std::wstring& path);
 
 // Starts the on-screen keyboard from the first place where it starts; false

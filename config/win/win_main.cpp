@@ -8,6 +8,9 @@
 #include "config/win/version.h"
 #include "core/module_path.h"
 #include "core/win/owners.h"
+#ifdef VENTIQ_STARTUP_PROBE
+#include "config/bench/startup_probe.h"
+#endif
 
 namespace {
 
@@ -33,8 +36,11 @@ class Apartment {
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
   using namespace ventiq;
   const win::UniqueHandle running(CreateMutexW(nullptr, FALSE, kInstanceMark));
-  // The running copy is left alone: this one shows nothing and ends.
-  if (running && GetLastError() == ERROR_ALREADY_EXISTS) return 0;
+  // The running copy is left alone: this one shows nothing and ends. A copy
+  // running elevated made the mark with a security that a normal copy may not
+  // open: that too is a copy running.
+  const DWORD made = GetLastError();
+  if ((running && made == ERROR_ALREADY_EXISTS) || (!running && made == ERROR_ACCESS_DENIED)) return 0;
 
   // A failure here is ignored; the window's controls then fail to appear.
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_TAB_CLASSES | ICC_ANIMATE_CLASS};
@@ -46,6 +52,12 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
                             {VENTIQ_VERSION_MAJOR, VENTIQ_VERSION_MINOR, VENTIQ_VERSION_REVISION}, platform.Profile());
   if (!window.Create()) return 1;
   ShowWindow(window.Handle(), show);
+  // Painted before the posted start-up work (the speech object, the hidden
+  // pages) runs: posted messages come before WM_PAINT.
+  UpdateWindow(window.Handle());
+#ifdef VENTIQ_STARTUP_PROBE
+  bench::SignalFirstPaint(window.Handle());
+#endif
 
   MSG message;
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {

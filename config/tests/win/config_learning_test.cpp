@@ -7,6 +7,7 @@
 #include <objbase.h>
 
 #include <algorithm>
+#include <atomic>
 #include <array>
 #include <functional>
 #include <optional>
@@ -14,6 +15,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "config/learning.h"
@@ -135,6 +137,52 @@ std::string Shown(const std::vector<EmulatorProcess::LogEntry>& log) {
   for (const auto& entry : log) text += "  " + std::to_string(entry.seconds) + "  " + entry.text + "\n";
   return text;
 }
+
+// Real key strokes, as the keyboard gives them to the window that has the activation.
+void TypeKey(WORD key) {
+  INPUT strokes[2]{};
+  strokes[0].type = INPUT_KEYBOARD;
+  strokes[0].ki.wVk = key;
+  strokes[1] = strokes[0];
+  strokes[1].ki.dwFlags = KEYEVENTF_KEYUP;
+  SendInput(2, strokes, sizeof(INPUT));
+}
+
+// A window of another thread that takes the activation while it lives, as
+// another program's window does.
+class OtherWindow {
+ public:
+  OtherWindow() {
+    thread_ = std::thread([this] {
+      MSG message;
+      // The thread's queue exists before anyone posts to it.
+      PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);
+      threadId_ = GetCurrentThreadId();
+      const HWND window = CreateWindowExW(0, L"STATIC", L"Another program", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                                          200, 100, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+      window_ = window;
+      SetForegroundWindow(window);
+      while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        if (message.message == WM_APP) break;
+        DispatchMessageW(&message);
+      }
+      DestroyWindow(window);
+    });
+    WaitUntil([&] { return window_ != nullptr && GetForegroundWindow() == window_; }, 5000);
+  }
+  ~OtherWindow() {
+    for (int attempt = 0; attempt < 500 && !PostThreadMessageW(threadId_, WM_APP, 0, 0); ++attempt) Sleep(10);
+    thread_.join();
+  }
+  OtherWindow(const OtherWindow&) = delete;
+  OtherWindow& operator=(const OtherWindow&) = delete;
+  HWND Window() const { return window_; }
+
+ private:
+  std::atomic<HWND> window_ = nullptr;
+  std::atomic<DWORD> threadId_ = 0;
+  std::thread thread_;
+};
 
 class LearningWindowTest : public ::testing::Test {
  protected:
@@ -379,6 +427,63 @@ TEST_F(LearningWindowTest, a_status_reply_that_never_comes_ends_learning_as_rece
   EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const auto& entry) { return entry.text == "no answer"; }));
   ExpectRestored(kSensors, 2);
   ExpectLinkClosed();
+}
+
+// Space pressed on Abort while the window waits for the last status reply
+// reaches the window only after learning has ended: it neither cancels on
+// the receiver nor starts a new run on the Learn button that took the focus.
+TEST_F(LearningWindowTest, space_on_abort_during_the_last_status_read_sends_nothing_more) {
+  ASSERT_NO_FATAL_FAILURE(Start(kReceiver));
+  SetForegroundWindow(window_->Window());
+  if (!WaitUntil([&] { return GetForegroundWindow() == window_->Window(); }, 3000)) {
+    GTEST_SKIP() << "the window cannot take the activation here, and key strokes go to the active window";
+  }
+  ClickLearn(2);
+  WaitForReports(1);
+  ASSERT_EQ(window_->Focus(), window_->Control(IDC_CMD_ABORT));
+  ASSERT_EQ(emulator_->Command("replies none"), "ok");
+  // The status command is out: the window waits a second for a reply that never comes.
+  ASSERT_EQ(WaitForReports(2).size(), 2u);
+  TypeKey(VK_SPACE);
+  ASSERT_TRUE(WaitForLearningEnd());
+  Sleep(1500);
+  window_->Settle();
+  const auto log = emulator_->TimedLog();
+  EXPECT_EQ(CommandBytes(SentReports(log)), (std::vector<int>{2, kLearningStatusCommand})) << Shown(log);
+  EXPECT_FALSE(window_->Visible(IDC_CMD_ABORT));
+  EXPECT_TRUE(window_->Enabled(IDC_CMD_LEARN1 + 1)) << "a new run started";
+  EXPECT_EQ(window_->Focus(), window_->Control(IDC_CMD_LEARN1 + 1));
+}
+
+// Learning that ends while another program is active: on return the focus
+// and the default button are not the hidden Abort, so Enter or Space cannot
+// reach it.
+TEST_F(LearningWindowTest, learning_that_ends_while_inactive_returns_the_focus_to_learn_not_the_hidden_abort) {
+  ASSERT_NO_FATAL_FAILURE(Start(kReceiver));
+  SetForegroundWindow(window_->Window());
+  if (!WaitUntil([&] { return GetForegroundWindow() == window_->Window(); }, 3000)) {
+    GTEST_SKIP() << "the window cannot take the activation here";
+  }
+  ClickLearn(3);
+  WaitForReports(1);
+  ASSERT_EQ(window_->Focus(), window_->Control(IDC_CMD_ABORT));
+  {
+    const OtherWindow other;
+    ASSERT_EQ(GetForegroundWindow(), other.Window()) << "the other window did not take the activation";
+    ASSERT_EQ(emulator_->Command("replies none"), "ok");
+    ASSERT_TRUE(WaitForLearningEnd());
+    ExpectRestored(kSensors, 3);
+  }
+  SetForegroundWindow(window_->Window());
+  ASSERT_TRUE(WaitUntil([&] { return GetForegroundWindow() == window_->Window(); }, 3000));
+  window_->Settle();
+  EXPECT_EQ(window_->Focus(), window_->Control(IDC_CMD_LEARN1 + 2))
+      << "the focus is on control " << GetDlgCtrlID(window_->Focus());
+  const LRESULT defaultButton = SendMessageW(window_->Window(), DM_GETDEFID, 0, 0);
+  EXPECT_NE(LOWORD(defaultButton), IDC_CMD_ABORT);
+  EXPECT_EQ(GetWindowLongW(window_->Control(IDC_CMD_ABORT), GWL_STYLE) & BS_DEFPUSHBUTTON, 0);
+  const auto log = emulator_->TimedLog();
+  EXPECT_EQ(CommandBytes(SentReports(log)), (std::vector<int>{3, kLearningStatusCommand})) << Shown(log);
 }
 
 TEST_F(LearningWindowTest, a_missing_receiver_shows_the_notice_with_the_clip_until_the_action_after_it_is_found) {

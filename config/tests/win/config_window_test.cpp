@@ -473,6 +473,18 @@ TEST_F(ConfigWindowTest, without_a_speech_object_the_window_works_and_test_butto
   EXPECT_TRUE(LogLines(SpeechLog()).empty());
 }
 
+// What the user sees first is the window: the speech engine, which can take
+// a while to start, is made only once the window and its first page are painted.
+TEST_F(ConfigWindowTest, the_window_is_painted_before_the_speech_object_is_made) {
+  const std::wstring paintLog = logs_->Path().wstring() + L"\\paint.log";
+  DeleteFileW(paintLog.c_str());
+  const ConfigProgram program;
+  const auto window = program.Start({{kPaintLogVariable, paintLog}});
+  ASSERT_TRUE(window);
+  EXPECT_EQ(WaitForLog(paintLog, 1), std::vector<std::string>{"painted"});
+  EXPECT_EQ(WaitForLog(SpeechLog(), 1), std::vector<std::string>{"created"});
+}
+
 TEST_F(ConfigWindowTest, keyboard_starts_osk_each_time_without_taking_the_focus_from_the_box) {
   const ConfigProgram program;
   const auto window = program.Start();
@@ -549,32 +561,90 @@ TEST_F(ConfigWindowTest, a_second_copy_shows_no_window_and_leaves_the_first_alon
   EXPECT_EQ(Value(elsewhere.Settings(), "SENSORS LOCATION", "Tire1"), "5");
 }
 
-TEST_F(ConfigWindowTest, a_value_that_cannot_be_loaded_leaves_the_rest_at_the_defaults_not_zero) {
-  const ConfigProgram program(Settings({
-      {"SENSORS LOCATION", "Tire1=4\r\nTire4=1\r\n"},
-      {"MIN PRESSURE ALERT", "Tire1=100\r\nTire2=256\r\nTire3=100\r\n"},
-      {"MAX PRESSURE ALERT", "Tire1=200\r\n"},
-      {"MIN PRESSURE MESSAGE", "Tire1=Low\r\n"},
-      {"UNITS OF MEASUREMENT", "Pressure=1\r\n"},
-  }));
+// One hand-edited sensor number without a list entry: that position gets its
+// default, every other key shows as the file holds it, and OK writes them back.
+TEST_F(ConfigWindowTest, one_bad_sensor_number_costs_only_itself_and_ok_writes_every_other_key_back) {
+  std::vector<std::string> file = {"[SENSORS LOCATION]", "Tire1=2", "Tire2=1", "Tire3=7", "Tire4=4", "Tire5=5"};
+  const auto section = [&](const std::string& name, const std::array<std::string, 5>& values) {
+    file.push_back("[" + name + "]");
+    for (int position = 1; position <= 5; ++position) {
+      file.push_back("Tire" + std::to_string(position) + "=" + values[static_cast<std::size_t>(position - 1)]);
+    }
+  };
+  section("MIN PRESSURE ALERT", {"90", "92", "94", "96", "98"});
+  section("MAX PRESSURE ALERT", {"200", "202", "204", "206", "208"});
+  section("MAX TEMPERATURE ALERT", {"100", "101", "102", "103", "104"});
+  section("MIN PRESSURE MESSAGE", {"FL low", "FR low", "RR low", "RL low", "Spare low"});
+  section("MAX PRESSURE MESSAGE", {"FL high", "FR high", "RR high", "RL high", "Spare high"});
+  section("MAX TEMPERATURE MESSAGE", {"FL hot", "FR hot", "RR hot", "RL hot", "Spare hot"});
+  file.insert(file.end(), {"[UNITS OF MEASUREMENT]", "Pressure=0", "Temperature=0"});
+  std::string content;
+  for (const std::string& line : file) content += line + "\r\n";
+
+  const ConfigProgram program(content);
   const auto window = program.Start();
   ASSERT_TRUE(window);
-  ExpectSensors(*window, {4, 2, 3, 1, 0});
-  EXPECT_EQ(window->Text(IDC_TXT_MIN_PRESSURE1), L"150");  // loaded before the bad value
-  for (int position = 2; position <= 5; ++position) {
-    EXPECT_EQ(window->Text(IDC_TXT_MIN_PRESSURE1 + position - 1), L"120") << position;
+  // Tire3's 7 has no list entry: its default, sensor 3.
+  ExpectSensors(*window, {2, 1, 3, 4, 5});
+  // Codes shown in kPa, (code - 40) x 2.5, and degrees Celsius, code - 40.
+  const wchar_t* minimum[] = {L"125", L"130", L"135", L"140", L"145"};
+  const wchar_t* maximum[] = {L"400", L"405", L"410", L"415", L"420"};
+  const wchar_t* temperature[] = {L"60", L"61", L"62", L"63", L"64"};
+  const wchar_t* tires[] = {L"FL", L"FR", L"RR", L"RL", L"Spare"};
+  for (int position = 1; position <= 5; ++position) {
+    const std::size_t index = static_cast<std::size_t>(position - 1);
+    EXPECT_EQ(window->Text(IDC_TXT_MIN_PRESSURE1 + position - 1), minimum[index]) << position;
+    EXPECT_EQ(window->Text(IDC_TXT_MAX_PRESSURE1 + position - 1), maximum[index]) << position;
+    EXPECT_EQ(window->Text(IDC_TXT_MAX_TEMPERATURE1 + position - 1), temperature[index]) << position;
+    EXPECT_EQ(window->Text(IDC_TXT_MIN_PRES_MSG1 + position - 1), std::wstring(tires[index]) + L" low") << position;
+    EXPECT_EQ(window->Text(IDC_TXT_MAX_PRES_MSG1 + position - 1), std::wstring(tires[index]) + L" high") << position;
+    EXPECT_EQ(window->Text(IDC_TXT_MAX_TEMP_MSG1 + position - 1), std::wstring(tires[index]) + L" hot") << position;
   }
-  EXPECT_EQ(window->Text(IDC_TXT_MAX_PRESSURE1), L"300");
-  EXPECT_EQ(window->Text(IDC_TXT_MIN_PRES_MSG1), L"");
   EXPECT_TRUE(window->Checked(IDC_OPT_PRESSURE0));
-  window->Click(IDC_CMD_APPLY);
-  const std::string saved = program.Settings();
-  for (const char* section : {"MIN PRESSURE ALERT", "MAX PRESSURE ALERT"}) {
-    for (int position = 1; position <= 5; ++position) {
-      EXPECT_GE(std::stoi(Value(saved, section, "Tire" + std::to_string(position))), 80) << section << position;
-    }
+  EXPECT_TRUE(window->Checked(IDC_OPT_TEMPERATURE0));
+
+  window->Click(IDC_CMD_OK);
+  ASSERT_TRUE(window->WaitForExit());
+  file[3] = "Tire3=3";
+  EXPECT_EQ(Lines(program.Settings()), file);
+}
+
+// A copy running elevated made the running mark with a security that this
+// copy may not open: CreateMutexW fails with ERROR_ACCESS_DENIED, which also
+// means a copy runs.
+TEST_F(ConfigWindowTest, a_running_mark_that_cannot_be_opened_counts_as_a_copy_running) {
+  SECURITY_DESCRIPTOR noAccess{};
+  ASSERT_TRUE(InitializeSecurityDescriptor(&noAccess, SECURITY_DESCRIPTOR_REVISION));
+  ACL emptyAcl{};
+  ASSERT_TRUE(InitializeAcl(&emptyAcl, sizeof emptyAcl, ACL_REVISION));
+  ASSERT_TRUE(SetSecurityDescriptorDacl(&noAccess, TRUE, &emptyAcl, FALSE));
+  SECURITY_ATTRIBUTES attributes{sizeof attributes, &noAccess, FALSE};
+  const UniqueHandle mark(CreateMutexW(&attributes, FALSE, L"Local\\Ventiq.VentiqConfig.Running"));
+  ASSERT_TRUE(mark);
+  {
+    // The test's own open is refused as the program's will be.
+    const UniqueHandle again(CreateMutexW(nullptr, FALSE, L"Local\\Ventiq.VentiqConfig.Running"));
+    const DWORD error = GetLastError();
+    if (again) GTEST_SKIP() << "this system grants the mark's creator access despite its empty DACL";
+    ASSERT_EQ(error, static_cast<DWORD>(ERROR_ACCESS_DENIED));
   }
-  EXPECT_EQ(Value(saved, "MIN PRESSURE ALERT", "Tire2"), "88");
+  const ConfigProgram program;
+  const UniqueHandle copy = program.Launch();
+  ASSERT_TRUE(copy);
+  const DWORD id = GetProcessId(copy.Get());
+  bool shown = false;
+  const ULONGLONG deadline = GetTickCount64() + 15000;
+  while (WaitForSingleObject(copy.Get(), 1) == WAIT_TIMEOUT && GetTickCount64() < deadline) {
+    shown = shown || !ShownWindows(id).empty();
+  }
+  DWORD code = STILL_ACTIVE;
+  GetExitCodeProcess(copy.Get(), &code);
+  if (code == STILL_ACTIVE) {
+    for (const HWND window : ShownWindows(id)) PostMessageW(window, WM_CLOSE, 0, 0);
+    if (WaitForSingleObject(copy.Get(), 5000) != WAIT_OBJECT_0) TerminateProcess(copy.Get(), 1);
+  }
+  EXPECT_FALSE(shown) << "the copy showed a window";
+  EXPECT_EQ(code, 0u);
 }
 
 TEST_F(ConfigWindowTest, a_save_that_fails_names_the_file_and_the_reason_and_the_window_stays) {

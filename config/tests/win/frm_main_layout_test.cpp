@@ -84,9 +84,21 @@ SIZE TextSize(HWND control, const std::wstring& text, UINT format, LONG width = 
   return {area.right, area.bottom};
 }
 
+// The DPI a run of the layout checks must have, when a parent run asked for one.
+std::optional<int> ExpectedDpi() {
+  wchar_t value[16] = {};
+  const DWORD length = GetEnvironmentVariableW(L"VENTIQ_LAYOUT_DPI", value, 16);
+  if (length == 0 || length >= 16) return std::nullopt;
+  return _wtoi(value);
+}
+
 class FrmMainLayout : public ::testing::Test {
  protected:
   void SetUp() override {
+    if (const std::optional<int> expected = ExpectedDpi()) {
+      const win::WindowDc screen(nullptr);
+      ASSERT_EQ(GetDeviceCaps(screen.Get(), LOGPIXELSY), *expected) << "the prefix's LogPixels did not take";
+    }
     // A sensor on every position, so that every Learn button is enabled.
     testing::WriteBytes(folder_.File("Ventiq.ini"), "[SENSORS LOCATION]\r\nTire5=5\r\n");
     window_ = std::make_unique<win::FrmMainWindow>(GetModuleHandleW(nullptr), platform_, folder_.File("Ventiq.ini"),
@@ -393,6 +405,83 @@ TEST_F(FrmMainLayout, a_page_left_with_the_focus_in_a_limit_box_validates_it_fir
   EXPECT_EQ(Text(box), L"500");
   EXPECT_EQ(window_->Logic().Editor().TireSettings[2].MinPressure, 240);
   EXPECT_EQ(GetFocus(), Control(IDC_TAB_STRIP));
+}
+
+// One registry value of the prefix for the life of the object, then as it was.
+class RegistryDword {
+ public:
+  RegistryDword(HKEY root, const wchar_t* key, const wchar_t* name, DWORD value) : name_(name) {
+    if (RegCreateKeyExW(root, key, 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key_, nullptr) !=
+        ERROR_SUCCESS) {
+      key_ = nullptr;
+      return;
+    }
+    DWORD size = sizeof previous_;
+    DWORD type = 0;
+    hadValue_ = RegQueryValueExW(key_, name, nullptr, &type, reinterpret_cast<BYTE*>(&previous_), &size) ==
+                    ERROR_SUCCESS &&
+                type == REG_DWORD;
+    set_ = RegSetValueExW(key_, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value) ==
+           ERROR_SUCCESS;
+  }
+  ~RegistryDword() {
+    if (key_ == nullptr) return;
+    if (hadValue_) {
+      RegSetValueExW(key_, name_, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&previous_), sizeof previous_);
+    } else {
+      RegDeleteValueW(key_, name_);
+    }
+    RegCloseKey(key_);
+  }
+  RegistryDword(const RegistryDword&) = delete;
+  RegistryDword& operator=(const RegistryDword&) = delete;
+  bool Set() const { return set_; }
+
+ private:
+  const wchar_t* name_;
+  HKEY key_ = nullptr;
+  DWORD previous_ = 0;
+  bool hadValue_ = false;
+  bool set_ = false;
+};
+
+// The window's size is fixed in twips and its pages are laid out in dialog
+// units, which grow with the system font at a higher DPI: the layout checks
+// run again in this program started anew at 120 and 144 DPI (Wine reads
+// LogPixels when a program starts).
+TEST(FrmMainLayoutAtDpi, the_layout_checks_hold_at_120_and_144_dpi) {
+  if (ExpectedDpi()) GTEST_SKIP() << "a run at a set DPI starts no others";
+  {
+    const win::WindowDc screen(nullptr);
+    ASSERT_EQ(GetDeviceCaps(screen.Get(), LOGPIXELSY), 96) << "this run's checks are the ones at 96 DPI";
+  }
+  wchar_t self[MAX_PATH];
+  const DWORD length = GetModuleFileNameW(nullptr, self, MAX_PATH);
+  ASSERT_TRUE(length > 0 && length < MAX_PATH);
+  for (const int dpi : {120, 144}) {
+    SCOPED_TRACE("at " + std::to_string(dpi) + " DPI");
+    const RegistryDword desktop(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"LogPixels", static_cast<DWORD>(dpi));
+    const RegistryDword fonts(HKEY_CURRENT_CONFIG, L"Software\\Fonts", L"LogPixels", static_cast<DWORD>(dpi));
+    ASSERT_TRUE(desktop.Set() && fonts.Set());
+    SetEnvironmentVariableW(L"VENTIQ_LAYOUT_DPI", std::to_wstring(dpi).c_str());
+    std::wstring commandLine = L"\"" + std::wstring(self, length) +
+                               L"\" --gtest_filter=FrmMainLayout.the_command_buttons*:FrmMainLayout.every_control*:"
+                               L"FrmMainLayout.every_text*";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    const BOOL started = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                        &startup, &process);
+    SetEnvironmentVariableW(L"VENTIQ_LAYOUT_DPI", nullptr);
+    ASSERT_TRUE(started);
+    const win::UniqueHandle processHandle(process.hProcess);
+    const win::UniqueHandle threadHandle(process.hThread);
+    ASSERT_EQ(WaitForSingleObject(process.hProcess, 120000), WAIT_OBJECT_0);
+    DWORD exitCode = 1;
+    GetExitCodeProcess(process.hProcess, &exitCode);
+    // The run's failures are in this test's output, above.
+    EXPECT_EQ(exitCode, 0u) << "the layout checks failed";
+  }
 }
 
 TEST(OnScreenKeyboard, is_looked_for_in_the_programs_system_folder_then_the_native_one) {

@@ -16,9 +16,9 @@ namespace {
 
 constexpr DISPID kSpeakId = 1;
 
-void Log(std::wstring_view line) {
+void Log(std::wstring_view line, const wchar_t* variable = kSpeechLogVariable) {
   wchar_t path[MAX_PATH];
-  const DWORD length = GetEnvironmentVariableW(kSpeechLogVariable, path, MAX_PATH);
+  const DWORD length = GetEnvironmentVariableW(variable, path, MAX_PATH);
   if (length == 0 || length >= MAX_PATH) return;
   const HANDLE file = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -33,6 +33,45 @@ void Log(std::wstring_view line) {
 }
 
 LONG serverLocks = 0;
+
+// The first shown window of this program, or shown control of one, that still
+// waits for its paint; null when none does.
+HWND Unpainted() {
+  struct Search {
+    HWND found = nullptr;
+    static BOOL CALLBACK Child(HWND window, LPARAM parameter) {
+      auto* search = reinterpret_cast<Search*>(parameter);
+      if (IsWindowVisible(window) && GetUpdateRect(window, nullptr, FALSE)) search->found = window;
+      return search->found == nullptr;
+    }
+    static BOOL CALLBACK TopLevel(HWND window, LPARAM parameter) {
+      auto* search = reinterpret_cast<Search*>(parameter);
+      DWORD process = 0;
+      GetWindowThreadProcessId(window, &process);
+      if (process != GetCurrentProcessId() || !IsWindowVisible(window)) return TRUE;
+      if (GetUpdateRect(window, nullptr, FALSE)) {
+        search->found = window;
+      } else {
+        EnumChildWindows(window, &Child, parameter);
+      }
+      return search->found == nullptr;
+    }
+  } search;
+  EnumWindows(&Search::TopLevel, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+void LogPaint() {
+  if (GetEnvironmentVariableW(kPaintLogVariable, nullptr, 0) == 0) return;
+  const HWND unpainted = Unpainted();
+  if (unpainted == nullptr) {
+    Log(L"painted", kPaintLogVariable);
+    return;
+  }
+  wchar_t className[64] = {};
+  GetClassNameW(unpainted, className, 64);
+  Log(std::wstring(L"unpainted ") + className, kPaintLogVariable);
+}
 
 class Voice final : public LateBoundObject {
  public:
@@ -106,7 +145,10 @@ class Factory final : public IClassFactory {
     *out = nullptr;
     if (outer) return CLASS_E_NOAGGREGATION;
     const HRESULT result = voice.QueryInterface(iid, out);
-    if (SUCCEEDED(result)) Log(L"created");
+    if (SUCCEEDED(result)) {
+      Log(L"created");
+      LogPaint();
+    }
     return result;
   }
   STDMETHODIMP LockServer(BOOL lock) override {

@@ -7,7 +7,10 @@
 //   created
 //   Speak <type of the text> <type of the flags> <flags> <text>
 //   released
-// A text of exactly "refuse" makes Speak fail with E_FAIL.
+// A text of exactly "refuse" makes Speak fail with E_FAIL. When the variable
+// kPaintLogVariable names a file too, each creation appends to it "painted"
+// when every shown window of the program and each of its shown controls had
+// been painted by then, else "unpainted" and the class of the first that had not.
 #include <windows.h>
 
 namespace ventiq::wintest {
@@ -16,5 +19,6 @@ inline constexpr CLSID kTestVoiceClsid = {0x6A1F3C52, 0x0B7D, 0x4E11, {0x9C, 0x3
 inline constexpr wchar_t kTestVoiceClsidText[] = L"{6A1F3C52-0B7D-4E11-9C3E-518D2A647F10}";
 inline constexpr wchar_t kSpeechLogVariable[] = L"VENTIQ_TEST_SPEECH_LOG";
 inline constexpr wchar_t kRefusedText[] = L"refuse";
+inline constexpr wchar_t kPaintLogVariable[] = L"VENTIQ_TEST_VOICE_PAINT_LOG";
 
 }  // namespace ventiq::wintest
