@@ -56,6 +56,12 @@ SettingsEditor::SettingsEditor(EditorView& view, std::string fileName, const Pri
 void SettingsEditor::LoadSettings() {
   ClsIniFile file(*profile_);
   file.FileName(fileName_);
+  // Each sensor and unit taken would redisplay every control; once at the end is enough.
+  struct Loading {
+    bool& flag;
+    ~Loading() { flag = false; }
+  } loading{loading_};
+  loading_ = true;
   for (const SettingsKey& key : kSettingsLayout) {
     const std::string_view fallback = key.Default(SettingsReader::Config);
     if (file.ApplicationKey() != key.section) file.ApplicationKey(key.section);
@@ -69,6 +75,7 @@ void SettingsEditor::LoadSettings() {
     // the file holds, so the next OK does not write defaults over them.
     TakeSetting(key, fallback);
   }
+  loading_ = false;
   RefreshDisplays();
 }
 
@@ -148,6 +155,10 @@ void SettingsEditor::RefreshDisplays() {
   }
 }
 
+void SettingsEditor::Redisplay() {
+  if (!loading_) RefreshDisplays();
+}
+
 void SettingsEditor::cboSensorLocDropDown(int position) {
   PreviousSelection = static_cast<std::int16_t>(std::max(view_.SensorLocation(position), 0));
 }
@@ -170,17 +181,17 @@ void SettingsEditor::cboSensorLocClick(int position) {
     if (other != position && chosen > 0 && view_.SensorLocation(other) == chosen) SelectSensor(other, handedOn);
     TireSettings[other].SensorNumber = static_cast<std::int16_t>(std::max(view_.SensorLocation(other), 0));
   }
-  RefreshDisplays();
+  Redisplay();
 }
 
 void SettingsEditor::optPressureClick(int unit) {
   PressureUnit = unit;
-  RefreshDisplays();
+  Redisplay();
 }
 
 void SettingsEditor::optTemperatureClick(int unit) {
   TemperatureUnit = unit;
-  RefreshDisplays();
+  Redisplay();
 }
 
 std::string SettingsEditor::ShowLimit(LimitBox box, std::uint8_t code) const {

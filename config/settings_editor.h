@@ -75,6 +75,8 @@ class SettingsEditor {
 
  private:
   void TakeSetting(const SettingsKey& key, std::string_view text);
+  // RefreshDisplays, except while LoadSettings runs, which redisplays once at its end.
+  void Redisplay();
   void SelectSensor(int position, int listIndex);
   std::string ShowLimit(LimitBox box, std::uint8_t code) const;
   std::uint8_t& Limit(LimitBox box, int position);
@@ -82,6 +84,7 @@ class SettingsEditor {
   EditorView& view_;
   std::string fileName_;
   const PrivateProfile* profile_;
+  bool loading_ = false;
 };
 
 // The number that the editor reads from a limit text: its leading number, with

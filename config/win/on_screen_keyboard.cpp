@@ -2,6 +2,8 @@
 
 #include <shellapi.h>
 
+#include "core/win/owners.h"
+
 namespace ventiq::win {
 namespace {
 
@@ -38,13 +40,22 @@ bool StartWithoutFocus(const std::wstring& path) {
   // "osk.exe" asks in its manifest for access to other programs' windows, and
   // with UAC on CreateProcess refuses it (ERROR_ELEVATION_REQUIRED); only the
   // shell's start goes through the service that may start it.
+  // The shell is loaded only when the keyboard is asked for: the window does
+  // not need it, and loading it at start delays the window's first paint.
+  const std::wstring system = Folder(&SystemFolder);
+  if (system.empty()) return false;
+  const UniqueModule shell(LoadLibraryW((system + L"\\shell32.dll").c_str()));
+  if (!shell) return false;
+  const auto shellExecute =
+      reinterpret_cast<decltype(&ShellExecuteExW)>(reinterpret_cast<void*>(GetProcAddress(shell.Get(), "ShellExecuteExW")));
+  if (shellExecute == nullptr) return false;
   SHELLEXECUTEINFOW start{};
   start.cbSize = sizeof start;
   // No error box of the shell's own: a keyboard that does not start is ignored.
   start.fMask = SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC;
   start.lpFile = path.c_str();
   start.nShow = SW_SHOWNOACTIVATE;
-  return ShellExecuteExW(&start) != FALSE;
+  return shellExecute(&start) != FALSE;
 }
 
 bool StartOnScreenKeyboard(const std::function<bool(const std::wstring&)>& start) {

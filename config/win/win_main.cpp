@@ -17,7 +17,7 @@ namespace {
 // Marks the running copy for the user's session; a second copy sees it and ends.
 constexpr wchar_t kInstanceMark[] = L"Local\\Ventiq.VentiqConfig.Running";
 
-// COM on the window's thread, for the speech object.
+// COM on the window's thread, for the speech object and the shell's start of the keyboard.
 class Apartment {
  public:
   Apartment() : result_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
@@ -45,7 +45,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
   // A failure here is ignored; the window's controls then fail to appear.
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_TAB_CLASSES | ICC_ANIMATE_CLASS};
   InitCommonControlsEx(&controls);
-  const Apartment apartment;
 
   win::ConfigPlatform platform;
   win::FrmMainWindow window(instance, platform, SettingsFilePath(),
@@ -58,6 +57,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
 #ifdef VENTIQ_STARTUP_PROBE
   bench::SignalFirstPaint(window.Handle());
 #endif
+  // COM is first needed by the speech object, made from the message loop
+  // below; starting it is left until the window is painted. The window
+  // releases the speech object when it is destroyed, inside the loop.
+  const Apartment apartment;
 
   MSG message;
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {
