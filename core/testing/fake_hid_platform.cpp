@@ -244,6 +244,8 @@ void FakeHidPlatform::Deliver(std::uint64_t until) {
     deliveries_.erase(deliveries_.begin());
     if (delivery.pullOut) {
       delivery.device->present = false;
+      // What it was about to send goes with it.
+      std::erase_if(deliveries_, [&](const Delivery& later) { return later.device == delivery.device; });
       for (auto read = pendingReads_.begin(); read != pendingReads_.end();) {
         File* file = FindFile(read->file);
         if (file == nullptr || file->device != delivery.device) {
