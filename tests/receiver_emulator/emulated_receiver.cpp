@@ -351,8 +351,11 @@ std::optional<std::string> EmulatedReceiver::Refusal(std::span<const std::uint8_
 }
 
 Received EmulatedReceiver::Receive(std::span<const std::uint8_t> outputReport, std::uint64_t now) {
-  if (std::optional<std::string> refused = Refusal(outputReport)) return {std::move(*refused), std::nullopt};
-  if (outputReport.size() < 2) return {"refused: no command byte in a report of " + std::to_string(outputReport.size()) + " bytes", std::nullopt};
+  if (std::optional<std::string> refused = Refusal(outputReport)) return {std::move(*refused), std::nullopt, std::nullopt};
+  if (outputReport.size() < 2) {
+    return {"refused: no command byte in a report of " + std::to_string(outputReport.size()) + " bytes", std::nullopt,
+            std::nullopt};
+  }
 
   const std::uint8_t command = outputReport[1];
   Received received;
