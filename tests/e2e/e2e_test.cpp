@@ -426,11 +426,13 @@ TEST_F(EndToEnd, the_emulated_receiver_fails_a_write_that_hid_would_refuse) {
       {"one byte long", {0x00, 0x21, 0x00, 0x00}, false, ": 00 21 00 00 (refused: 4 bytes, the output report has 3;"},
       {"report ID 1", {0x01, 0x21, 0x00}, false, ": 01 21 00 (refused: report ID 1; the write fails"},
   };
+  // The emulator makes its interfaces' pipes just after its control pipe.
+  ASSERT_TRUE(WaitNamedPipeA(receiverPipe.c_str(), 5000)) << receiverPipe;
   win::Win32HidPlatform platform;
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     const NativeHandle device = platform.OpenDevice(receiverPipe, true);
-    ASSERT_NE(device, kNoHandle);
+    ASSERT_NE(device, kNoHandle) << receiverPipe << ": error " << GetLastError();
     const std::size_t logBefore = ReceiverLogSize();
     EXPECT_EQ(platform.WriteReport(device, row.report), row.sent);
     platform.CloseHandle(device);

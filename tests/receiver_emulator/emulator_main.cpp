@@ -381,6 +381,11 @@ class Emulator {
         Disconnected(instance);
       }
     }
+    // A receiver that takes no output report leaves each write waiting in its pipe.
+    if (!receiver_.TakesOutput()) {
+      Sweep();
+      return;
+    }
     for (const auto& owned : instances_) {
       Instance& instance = *owned;
       if (!instance.peeking || instance.closed) continue;
