@@ -840,6 +840,14 @@ DWORD ProcessHandles() {
   return count;
 }
 
+// The lowest TLS index that is free: it climbs with every index that a load
+// of the plug-in takes and never gives back.
+DWORD LowestFreeTlsIndex() {
+  const DWORD index = TlsAlloc();
+  TlsFree(index);
+  return index;
+}
+
 // A front end that frees unused libraries between its objects: each round of
 // create, release and free would load the plug-in anew, and its static
 // runtime would take a TLS index and per-thread records every time (4 handles
@@ -851,8 +859,9 @@ TEST_F(ExtensionTest, rounds_of_create_release_and_freeing_unused_libraries_keep
   }
   CoFreeUnusedLibrariesEx(0, 0);
   const HMODULE module = GetModuleHandleW(installation->Dll().c_str());
-  ASSERT_NE(module, nullptr) << "the plug-in was unloaded after its first object";
+  EXPECT_NE(module, nullptr) << "the plug-in was unloaded after its first object";
   const DWORD handlesBefore = ProcessHandles();
+  const DWORD tlsBefore = LowestFreeTlsIndex();
   constexpr int kRounds = 25;
   for (int round = 0; round < kRounds; ++round) {
     ComPtr<IDispatch> object;
@@ -862,6 +871,7 @@ TEST_F(ExtensionTest, rounds_of_create_release_and_freeing_unused_libraries_keep
     CoFreeUnusedLibrariesEx(0, 0);
     EXPECT_EQ(GetModuleHandleW(installation->Dll().c_str()), module) << "unloaded in round " << round;
   }
+  EXPECT_EQ(LowestFreeTlsIndex(), tlsBefore) << "TLS indexes taken and not given back";
   // A handle or two may come and go with COM's own bookkeeping; a leak per
   // round would show as a hundred.
   EXPECT_LE(ProcessHandles(), handlesBefore + 4) << "handles before: " << handlesBefore;
