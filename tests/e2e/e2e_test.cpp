@@ -426,8 +426,9 @@ TEST_F(EndToEnd, the_emulated_receiver_fails_a_write_that_hid_would_refuse) {
       {"one byte long", {0x00, 0x21, 0x00, 0x00}, false, ": 00 21 00 00 (refused: 4 bytes, the output report has 3;"},
       {"report ID 1", {0x01, 0x21, 0x00}, false, ": 01 21 00 (refused: report ID 1; the write fails"},
   };
-  // The emulator makes its interfaces' pipes just after its control pipe.
-  ASSERT_TRUE(WaitNamedPipeA(receiverPipe.c_str(), 5000)) << receiverPipe;
+  // The emulator makes its interfaces' pipes just after its control pipe, and
+  // answers a command only once it has.
+  ASSERT_EQ(emulator_->Command("replies normal"), "ok");
   win::Win32HidPlatform platform;
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
