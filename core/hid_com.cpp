@@ -23,7 +23,8 @@ bool ModHIDCom::FindReceiver() {
     for (std::uint32_t index = 0;; ++index) {
       const std::optional<std::string> path = platform_.GetInterfacePath(interfaces.Get(), index);
       if (!path) break;
-      deviceHandle_ = PlatformHandle(platform_, &HidPlatform::CloseHandle, platform_.OpenDevice(*path, false));
+      // Overlapped, so that a write that does not go out can be given up.
+      deviceHandle_ = PlatformHandle(platform_, &HidPlatform::CloseHandle, platform_.OpenDevice(*path, true));
       // A device that cannot be opened or queried keeps these and never matches.
       HidAttributes attributes{0xFFFF, 0xFFFF};
       if (deviceHandle_) platform_.GetAttributes(deviceHandle_.Get(), attributes);
@@ -81,8 +82,9 @@ void ModHIDCom::WriteReport() {
   // Report ID 0, then the command area; a longer report is zero-filled.
   std::vector<std::uint8_t> report(capabilities_.OutputReportByteLength, 0);
   for (std::size_t i = 1; i < report.size() && i <= CommandBytes.size(); ++i) report[i] = CommandBytes[i - 1];
-  // A report that cannot be sent, to a receiver pulled out say, gets no answer,
-  // and a learn or cancel command none that would tell: the link goes down now.
+  // A report that cannot be sent, to a receiver pulled out say, or that a
+  // receiver does not take within the time limit, gets no answer, and a learn
+  // or cancel command none that would tell: the link goes down now.
   if (!platform_.WriteReport(deviceHandle_.Get(), report)) LinkLost();
 }
 
@@ -97,6 +99,13 @@ void ModHIDCom::ReadReport() {
   const std::uint32_t result = platform_.WaitForSingleObject(readEvent_.Get(), kReadTimeoutMilliseconds);
   if (result == kWaitObject0) {
     platform_.ResetEvent(readEvent_.Get());
+    if (!platform_.ReadResult(readHandle_.Get())) {
+      // The read ended without a report, as it does when the receiver is
+      // pulled out under it: its handles are of no more use.
+      LinkLost();
+      ClearReply();
+      return;
+    }
     replyBytes_ = readBuffer_;
     if (replyBytes_.size() < kReplyBytesRead) replyBytes_.resize(kReplyBytesRead, 0);
     return;

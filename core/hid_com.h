@@ -82,12 +82,14 @@ class ModHIDCom {
   // report lengths cannot be read counts as not found.
   bool FindReceiver();
   // Reopens ReadHandle, so that replies to earlier commands are dropped, then
-  // sends CommandBytes as one output report through DeviceHandle. When the
-  // handle cannot be reopened or the report cannot be sent, the link goes down
-  // and nothing has gone out.
+  // sends CommandBytes as one output report through DeviceHandle, waiting at
+  // most kWriteTimeoutMilliseconds. When the handle cannot be reopened or the
+  // report does not go out in time, the link goes down.
   void WriteReport();
   // Reads one input report into ReplyBytes, waiting at most 1000 ms; a wait
-  // that ends otherwise takes the link down and leaves ReplyBytes all zero.
+  // that ends otherwise, or a read that ends with an error, takes the link down
+  // and leaves ReplyBytes all zero. After a time-out or a failed read no handle
+  // is left open.
   void ReadReport();
   // Closes DeviceHandle, then ReadHandle. LinkUp is left to the caller.
   void CloseReceiver();

@@ -30,9 +30,13 @@ inline constexpr std::uint32_t kWaitObject0 = 0;
 inline constexpr std::uint32_t kWaitTimeout = 258;
 inline constexpr std::uint32_t kWaitFailed = 0xFFFFFFFF;
 
-// How long a cancelled read may take to end before it is given up: it blocks
-// the thread that called, the front end's.
+// How long a cancelled read or write may take to end before it is given up:
+// it blocks the thread that called, the front end's.
 inline constexpr std::uint32_t kCancelWaitMilliseconds = 100;
+// How long an output report may take to go out. A receiver that stops taking
+// them would otherwise hold the front end's thread for good; the read has the
+// same limit.
+inline constexpr std::uint32_t kWriteTimeoutMilliseconds = 1000;
 
 // The HID, device-setup and kernel calls that the receiver link makes, one
 // virtual function each, so that the link's algorithm runs unchanged against the
@@ -50,8 +54,8 @@ class HidPlatform {
   // SetupDiDestroyDeviceInfoList.
   virtual void DestroyDeviceInfoList(NativeHandle interfaces) = 0;
 
-  // CreateFileA for reading and writing, shared both ways, inheritable, the
-  // second kind with FILE_FLAG_OVERLAPPED. kNoHandle when it fails.
+  // CreateFileA for reading and writing, shared both ways, inheritable, with
+  // FILE_FLAG_OVERLAPPED when `overlapped`. kNoHandle when it fails.
   virtual NativeHandle OpenDevice(const std::string& path, bool overlapped) = 0;
   // HidD_GetAttributes; leaves `attributes` alone when the query fails.
   virtual void GetAttributes(NativeHandle device, HidAttributes& attributes) = 0;
@@ -65,8 +69,13 @@ class HidPlatform {
   virtual NativeHandle CreateReadEvent() = 0;
   virtual void CloseHandle(NativeHandle handle) = 0;
 
-  // WriteFile without an overlapped record: returns once the report is sent.
-  // False when it could not be sent.
+  // WriteFile of the whole report through a handle opened with
+  // FILE_FLAG_OVERLAPPED, with a write record and event of the platform's own,
+  // waiting at most kWriteTimeoutMilliseconds for it to go out. A write still
+  // under way then is cancelled (CancelIo, then at most kCancelWaitMilliseconds
+  // for its end; one that goes on keeps its copy of the report and its record
+  // for good). True when the whole report went out; false when it failed, or
+  // did not go out in time.
   virtual bool WriteReport(NativeHandle device, std::span<const std::uint8_t> report) = 0;
   // Sets the read overlapped record: Offset 0, OffsetHigh 0, hEvent = `event`.
   virtual void SetReadOverlapped(NativeHandle event) = 0;
@@ -75,6 +84,10 @@ class HidPlatform {
   virtual void StartRead(NativeHandle readHandle, std::span<std::uint8_t> buffer) = 0;
   virtual std::uint32_t WaitForSingleObject(NativeHandle event, std::uint32_t milliseconds) = 0;
   virtual void ResetEvent(NativeHandle event) = 0;
+  // GetOverlappedResult, without waiting, of the read of `readHandle` whose
+  // event has been signalled: true when it brought an input report, false when
+  // it ended with an error (a receiver pulled out during the read ends it so).
+  virtual bool ReadResult(NativeHandle readHandle) = 0;
   // CancelIo, then waits at most kCancelWaitMilliseconds for a cancelled read
   // of `readHandle` to end, so that its buffer and the overlapped record are
   // free again. True when no read of the handle is left. False when the read

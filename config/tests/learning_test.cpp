@@ -74,6 +74,7 @@ class PumpingPlatform final : public HidPlatform {
     return model_.WaitForSingleObject(event, milliseconds);
   }
   void ResetEvent(NativeHandle event) override { model_.ResetEvent(event); }
+  bool ReadResult(NativeHandle readHandle) override { return model_.ReadResult(readHandle); }
   bool CancelRead(NativeHandle readHandle, std::vector<std::uint8_t>& buffer) override {
     return model_.CancelRead(readHandle, buffer);
   }

@@ -36,6 +36,7 @@ class InstantPlatform final : public HidPlatform {
   }
   std::uint32_t WaitForSingleObject(NativeHandle, std::uint32_t) override { return kWaitObject0; }
   void ResetEvent(NativeHandle) override {}
+  bool ReadResult(NativeHandle) override { return true; }
   bool CancelRead(NativeHandle, std::vector<std::uint8_t>&) override { return true; }
 
  private:

@@ -22,6 +22,7 @@ class NoHidPlatform final : public HidPlatform {
   void StartRead(NativeHandle, std::span<std::uint8_t>) override {}
   std::uint32_t WaitForSingleObject(NativeHandle, std::uint32_t) override { return kWaitFailed; }
   void ResetEvent(NativeHandle) override {}
+  bool ReadResult(NativeHandle) override { return false; }
   bool CancelRead(NativeHandle, std::vector<std::uint8_t>&) override { return true; }
 };
 

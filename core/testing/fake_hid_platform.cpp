@@ -31,6 +31,10 @@ FakeHidPlatform::Device& FakeHidPlatform::device(const std::string& path) {
 
 void FakeHidPlatform::FailOverlappedOpens(const std::string& path, bool fail) { failOverlappedOpens_[path] = fail; }
 
+void FakeHidPlatform::PullOutAfter(const std::string& path, std::uint32_t milliseconds) {
+  deliveries_.push_back({now_ + milliseconds, &device(path), {}, true});
+}
+
 void FakeHidPlatform::AdvanceTime(std::uint64_t milliseconds) {
   now_ += milliseconds;
   Deliver(now_);
@@ -129,6 +133,7 @@ NativeHandle FakeHidPlatform::CreateReadEvent() {
 void FakeHidPlatform::CloseHandle(NativeHandle handle) {
   if (auto file = files_.find(handle); file != files_.end()) {
     log_.push_back((file->second.overlapped ? "close overlapped " : "close ") + file->second.device->path);
+    closedFiles_.push_back(handle);
     // Closing a handle ends its reads and drops its queued input reports.
     std::erase_if(pendingReads_, [&](const PendingRead& read) { return read.file == handle; });
     files_.erase(file);
@@ -147,6 +152,12 @@ bool FakeHidPlatform::WriteReport(NativeHandle device, std::span<const std::uint
   if (file == nullptr) return false;
   Device& target = *file->device;
   if (!target.present) return false;
+  if (!target.takesOutput) {
+    // The write waits out its limit, then its cancel ends it.
+    now_ += kWriteTimeoutMilliseconds;
+    Deliver(now_);
+    return false;
+  }
   target.written.emplace_back(report.begin(), report.end());
   if (target.respond) {
     if (std::optional<Reply> reply = target.respond(report)) {
@@ -192,6 +203,11 @@ void FakeHidPlatform::ResetEvent(NativeHandle event) {
   events_.at(event) = false;
 }
 
+bool FakeHidPlatform::ReadResult(NativeHandle readHandle) {
+  const File* file = FindFile(readHandle);
+  return file != nullptr && !file->lastReadFailed;
+}
+
 bool FakeHidPlatform::CancelRead(NativeHandle readHandle, std::vector<std::uint8_t>& buffer) {
   const auto read = std::find_if(pendingReads_.begin(), pendingReads_.end(),
                                  [&](const PendingRead& pending) { return pending.file == readHandle; });
@@ -226,6 +242,22 @@ void FakeHidPlatform::Deliver(std::uint64_t until) {
   while (!deliveries_.empty() && deliveries_.front().due <= until) {
     const Delivery delivery = std::move(deliveries_.front());
     deliveries_.erase(deliveries_.begin());
+    if (delivery.pullOut) {
+      delivery.device->present = false;
+      // What it was about to send goes with it.
+      std::erase_if(deliveries_, [&](const Delivery& later) { return later.device == delivery.device; });
+      for (auto read = pendingReads_.begin(); read != pendingReads_.end();) {
+        File* file = FindFile(read->file);
+        if (file == nullptr || file->device != delivery.device) {
+          ++read;
+          continue;
+        }
+        file->lastReadFailed = true;
+        if (events_.count(read->event) == 1) events_[read->event] = true;
+        read = pendingReads_.erase(read);
+      }
+      continue;
+    }
     if (!delivery.device->present) continue;
     // The receiver's report reaches every handle open on it at that moment.
     for (auto& [handle, file] : files_) {
@@ -245,6 +277,7 @@ void FakeHidPlatform::CompleteReads() {
     const Report report = std::move(file->inputReports.front());
     file->inputReports.pop_front();
     std::copy_n(report.begin(), std::min(report.size(), read->buffer.size()), read->buffer.begin());
+    file->lastReadFailed = false;
     if (events_.count(read->event) == 1) events_[read->event] = true;
     read = pendingReads_.erase(read);
   }

@@ -42,6 +42,8 @@ class FakeHidPlatform final : public HidPlatform {
     // false: a cancelled read goes on (a driver that does not honour
     // cancellation), even past the closing of its handle.
     bool cancelEndsReads = true;
+    // false: it takes no output report; a write waits out its time limit and fails.
+    bool takesOutput = true;
     Responder respond;
     std::vector<Report> written;  // every output report it received
   };
@@ -74,6 +76,10 @@ class FakeHidPlatform final : public HidPlatform {
   void FailReadEventCreation(bool fail) { failEventCreation_ = fail; }
   // Opens of this path with FILE_FLAG_OVERLAPPED fail from now on.
   void FailOverlappedOpens(const std::string& path, bool fail);
+  // Pulls the device out `milliseconds` from now, as HID sees it: it leaves
+  // the enumeration and its opens fail, and the reads pending on its handles
+  // end at once with an error.
+  void PullOutAfter(const std::string& path, std::uint32_t milliseconds);
   // Moves time forward, delivering what falls due.
   void AdvanceTime(std::uint64_t milliseconds);
 
@@ -98,7 +104,12 @@ class FakeHidPlatform final : public HidPlatform {
   // "open <path>", "open overlapped <path>", "attributes <path>", "close <path>",
   // "close overlapped <path>", in order.
   const std::vector<std::string>& Log() const { return log_; }
-  void ClearLog() { log_.clear(); }
+  // The file handles closed, in order, since the last ClearLog.
+  const std::vector<NativeHandle>& ClosedFiles() const { return closedFiles_; }
+  void ClearLog() {
+    log_.clear();
+    closedFiles_.clear();
+  }
 
   NativeHandle GetPresentHidInterfaces() override;
   std::optional<std::string> GetInterfacePath(NativeHandle interfaces, std::uint32_t index) override;
@@ -115,6 +126,7 @@ class FakeHidPlatform final : public HidPlatform {
   void StartRead(NativeHandle readHandle, std::span<std::uint8_t> buffer) override;
   std::uint32_t WaitForSingleObject(NativeHandle event, std::uint32_t milliseconds) override;
   void ResetEvent(NativeHandle event) override;
+  bool ReadResult(NativeHandle readHandle) override;
   bool CancelRead(NativeHandle readHandle, std::vector<std::uint8_t>& buffer) override;
 
  private:
@@ -122,6 +134,7 @@ class FakeHidPlatform final : public HidPlatform {
     Device* device;
     bool overlapped;
     std::deque<Report> inputReports;
+    bool lastReadFailed = false;
   };
   struct PendingRead {
     NativeHandle file;
@@ -132,6 +145,7 @@ class FakeHidPlatform final : public HidPlatform {
     std::uint64_t due;
     Device* device;
     Report report;
+    bool pullOut = false;  // instead of a report, the device is pulled out
   };
 
   // Counts a call that can fail; true when it is the one to fail.
@@ -165,6 +179,7 @@ class FakeHidPlatform final : public HidPlatform {
   bool failEventCreation_ = false;
   std::vector<std::uint32_t> waitTimeouts_;
   std::vector<std::string> log_;
+  std::vector<NativeHandle> closedFiles_;
 };
 
 // A receiver as the protocol describes it: it answers the read-sensor command

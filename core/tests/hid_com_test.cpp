@@ -51,9 +51,9 @@ TEST_F(HidLink, interfaces_before_the_receiver_are_opened_queried_and_closed) {
   EXPECT_TRUE(link.LinkUp);
   EXPECT_EQ(link.DevicePath(), kReceiver);
   EXPECT_EQ(platform.Log(), (std::vector<std::string>{
-                                "open mouse", "attributes mouse", "close mouse",
-                                "open keyboard", "attributes keyboard", "close keyboard",
-                                "open " + kReceiver, "attributes " + kReceiver,
+                                "open overlapped mouse", "attributes mouse", "close overlapped mouse",
+                                "open overlapped keyboard", "attributes keyboard", "close overlapped keyboard",
+                                "open overlapped " + kReceiver, "attributes " + kReceiver,
                                 "open overlapped " + kReceiver}));
   EXPECT_EQ(platform.OpenFileHandles(kReceiver), 2);
   EXPECT_EQ(platform.OpenFileHandles(), 2);
@@ -182,6 +182,59 @@ TEST_F(HidLink, a_receiver_unplugged_while_a_reply_is_awaited_times_out) {
   ASSERT_TRUE(link.FindReceiver());
   Exchange(35);
   EXPECT_EQ(link.ReplyBytes()[1], 35);
+}
+
+// On real HID the pending read ends at once, with an error, when the receiver
+// is pulled out: its signalled event is no reply.
+TEST_F(HidLink, a_read_that_ends_with_an_error_takes_the_link_down_at_once) {
+  auto& receiver = platform.AddReceiver(kReceiver);
+  receiver.respond = Echo(600);
+  ASSERT_TRUE(link.FindReceiver());
+  Exchange(33);
+  ASSERT_TRUE(link.LinkUp);
+  ASSERT_EQ(link.ReplyBytes()[1], 33);
+
+  platform.PullOutAfter(kReceiver, 250);
+  const std::uint64_t start = platform.Now();
+  Exchange(34);
+  EXPECT_EQ(platform.Now() - start, 250u) << "the failed read ends the wait";
+  EXPECT_FALSE(link.LinkUp);
+  EXPECT_EQ(link.ReplyBytes(), std::vector<std::uint8_t>(5, 0));
+  EXPECT_EQ(link.DeviceHandle(), kNoHandle);
+  EXPECT_EQ(link.ReadHandle(), kNoHandle);
+  EXPECT_EQ(platform.OpenFileHandles(), 0);
+  EXPECT_EQ(platform.PendingReads(), 0);
+  EXPECT_FALSE(link.FindReceiver());
+
+  receiver.present = true;
+  ASSERT_TRUE(link.FindReceiver());
+  Exchange(35);
+  EXPECT_TRUE(link.LinkUp);
+  EXPECT_EQ(link.ReplyBytes()[1], 35);
+  EXPECT_EQ(platform.EventsCreated(), 1);
+}
+
+// A receiver that stops taking output reports: the write is given up after
+// its limit, and the link goes down without a read.
+TEST_F(HidLink, a_report_that_the_receiver_does_not_take_takes_the_link_down_after_the_write_limit) {
+  auto& receiver = platform.AddReceiver(kReceiver);
+  receiver.respond = Echo();
+  ASSERT_TRUE(link.FindReceiver());
+  receiver.takesOutput = false;
+  const std::size_t waitsBefore = platform.WaitTimeouts().size();
+  const std::uint64_t start = platform.Now();
+  Exchange(33);
+  EXPECT_EQ(platform.Now() - start, 1000u);
+  EXPECT_EQ(platform.WaitTimeouts().size(), waitsBefore) << "a read after the failed write";
+  EXPECT_FALSE(link.LinkUp);
+  EXPECT_EQ(link.ReplyBytes(), std::vector<std::uint8_t>(5, 0));
+  EXPECT_EQ(platform.OpenFileHandles(), 0);
+  EXPECT_TRUE(receiver.written.empty());
+
+  receiver.takesOutput = true;
+  ASSERT_TRUE(link.FindReceiver());
+  Exchange(36);
+  EXPECT_EQ(link.ReplyBytes()[1], 36);
 }
 
 TEST_F(HidLink, a_receiver_unplugged_between_exchanges_goes_down_at_the_reopen) {
@@ -356,9 +409,10 @@ TEST_F(HidLink, reply_bytes_cover_five_bytes_whatever_the_input_report_length) {
 TEST_F(HidLink, close_receiver_closes_the_write_handle_then_the_read_handle) {
   platform.AddReceiver(kReceiver);
   ASSERT_TRUE(link.FindReceiver());
+  const std::vector<NativeHandle> inOrder{link.DeviceHandle(), link.ReadHandle()};
   platform.ClearLog();
   link.CloseReceiver();
-  EXPECT_EQ(platform.Log(), (std::vector<std::string>{"close " + kReceiver, "close overlapped " + kReceiver}));
+  EXPECT_EQ(platform.ClosedFiles(), inOrder);
   EXPECT_EQ(link.DeviceHandle(), kNoHandle);
   EXPECT_EQ(link.ReadHandle(), kNoHandle);
   link.CloseReceiver();  // closing none does nothing

@@ -75,6 +75,7 @@ class CountingPlatform final : public HidPlatform {
     return inner_.WaitForSingleObject(event, milliseconds);
   }
   void ResetEvent(NativeHandle event) override { inner_.ResetEvent(event); }
+  bool ReadResult(NativeHandle readHandle) override { return inner_.ReadResult(readHandle); }
   bool CancelRead(NativeHandle readHandle, std::vector<std::uint8_t>& buffer) override {
     return inner_.CancelRead(readHandle, buffer);
   }
@@ -163,11 +164,90 @@ TEST(Win32HidLink, a_read_on_a_file_that_never_answers_times_out_and_is_cancelle
   const std::uint8_t reply[5] = {0, 0x50, 0x41, 0x64, 0};
   if (!WriteFile(server, reply, 5, &written, &overlapped)) GetOverlappedResult(server, &overlapped, &written, TRUE);
   EXPECT_EQ(platform.WaitForSingleObject(event, 1000), kWaitObject0);
+  EXPECT_TRUE(platform.ReadResult(client));
   EXPECT_EQ(buffer, (std::vector<std::uint8_t>{0, 0x50, 0x41, 0x64, 0}));
 
   CloseHandle(overlapped.hEvent);
   platform.CloseHandle(client);
   platform.CloseHandle(event);
+  CloseHandle(server);
+}
+
+// A device pulled out under a pending read ends the read with an error, which
+// signals its event as a report would: the read's own result tells them apart.
+TEST(Win32HidLink, a_read_that_ends_with_an_error_is_told_from_a_report) {
+  const std::string name = "\\\\.\\pipe\\ventiq-broken-read-" + std::to_string(GetCurrentProcessId());
+  HANDLE server = CreateNamedPipeA(name.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED, PIPE_TYPE_BYTE, 1, 64,
+                                   64, 0, nullptr);
+  ASSERT_NE(server, INVALID_HANDLE_VALUE);
+  win::Win32HidPlatform platform;
+  const NativeHandle client = platform.OpenDevice(name, true);
+  ASSERT_NE(client, kNoHandle);
+  const NativeHandle event = platform.CreateReadEvent();
+  ASSERT_NE(event, kNoHandle);
+  platform.SetReadOverlapped(event);
+
+  std::vector<std::uint8_t> buffer(5, 0);
+  platform.StartRead(client, buffer);
+  // The other end goes away: the read ends now.
+  DisconnectNamedPipe(server);
+  EXPECT_EQ(platform.WaitForSingleObject(event, 1000), kWaitObject0);
+  EXPECT_FALSE(platform.ReadResult(client));
+  EXPECT_EQ(buffer, std::vector<std::uint8_t>(5, 0));
+
+  platform.CloseHandle(client);
+  platform.CloseHandle(event);
+  CloseHandle(server);
+}
+
+// An output report that nobody takes: a pipe without an inbound buffer holds
+// a write until the other end reads it. The write must come back, failed,
+// after its limit, and the next one must work once the other end reads again.
+TEST(Win32HidLink, a_write_that_nobody_takes_is_given_up_after_its_limit) {
+  const std::string name = "\\\\.\\pipe\\ventiq-stalled-write-" + std::to_string(GetCurrentProcessId());
+  HANDLE server = CreateNamedPipeA(name.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED,
+                                   PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE, 1, 64, 0, 0, nullptr);
+  ASSERT_NE(server, INVALID_HANDLE_VALUE);
+  win::Win32HidPlatform platform;
+  NativeHandle client = platform.OpenDevice(name, true);
+  ASSERT_NE(client, kNoHandle);
+  const std::vector<std::uint8_t> report{0, 0x21, 0};
+
+  bool sent = true;
+  const HANDLE returned = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  std::thread writer([&] {
+    sent = platform.WriteReport(client, report);
+    SetEvent(returned);
+  });
+  if (WaitForSingleObject(returned, 5000) != WAIT_OBJECT_0) {
+    ADD_FAILURE() << "the write still waits after 5 s";
+    // Breaking the pipe ends the write, and with it the wait.
+    DisconnectNamedPipe(server);
+  }
+  writer.join();
+  EXPECT_FALSE(sent);
+
+  // The other end takes reports again: the next write goes out whole.
+  std::vector<std::uint8_t> received(16, 0);
+  DWORD read = 0;
+  std::thread reader([&] {
+    OVERLAPPED overlapped{};
+    overlapped.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    if (!ReadFile(server, received.data(), static_cast<DWORD>(received.size()), nullptr, &overlapped) &&
+        GetLastError() == ERROR_IO_PENDING && WaitForSingleObject(overlapped.hEvent, 5000) != WAIT_OBJECT_0) {
+      CancelIo(server);
+    }
+    GetOverlappedResult(server, &overlapped, &read, TRUE);
+    CloseHandle(overlapped.hEvent);
+  });
+  const bool second = platform.WriteReport(client, report);
+  if (!second) DisconnectNamedPipe(server);
+  reader.join();
+  EXPECT_TRUE(second);
+  EXPECT_EQ(std::vector<std::uint8_t>(received.begin(), received.begin() + read), report);
+
+  platform.CloseHandle(client);
+  CloseHandle(returned);
   CloseHandle(server);
 }
 

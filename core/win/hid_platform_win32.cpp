@@ -33,7 +33,10 @@ NativeHandle AsNative(HANDLE handle) {
 
 }  // namespace
 
-Win32HidPlatform::Win32HidPlatform() : overlapped_(std::make_unique<OVERLAPPED>()) {
+Win32HidPlatform::Win32HidPlatform()
+    : overlapped_(std::make_unique<OVERLAPPED>()),
+      writeOverlapped_(std::make_unique<OVERLAPPED>()),
+      writeReport_(std::make_unique<std::vector<std::uint8_t>>()) {
   // One security record for every open and for the event: no descriptor, inheritable.
   security_.nLength = sizeof(SECURITY_ATTRIBUTES);
   security_.lpSecurityDescriptor = nullptr;
@@ -115,8 +118,32 @@ void Win32HidPlatform::CloseHandle(NativeHandle handle) {
 }
 
 bool Win32HidPlatform::WriteReport(NativeHandle device, std::span<const std::uint8_t> report) {
+  // A receiver that stops taking output reports would hold a synchronous
+  // write, and with it the front end's thread, for good.
+  if (!writeEvent_) writeEvent_.Reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+  if (!writeEvent_) return false;
+  writeReport_->assign(report.begin(), report.end());
+  *writeOverlapped_ = OVERLAPPED{};
+  writeOverlapped_->hEvent = writeEvent_.Get();
+  const HANDLE handle = AsHandle(device);
+  if (!WriteFile(handle, writeReport_->data(), static_cast<DWORD>(writeReport_->size()), nullptr,
+                 writeOverlapped_.get())) {
+    if (GetLastError() != ERROR_IO_PENDING) return false;
+    if (::WaitForSingleObject(writeEvent_.Get(), kWriteTimeoutMilliseconds) != WAIT_OBJECT_0) {
+      CancelIo(handle);
+      // The cancelled write ends with ERROR_OPERATION_ABORTED and sets the
+      // event; until then its record and report belong to it.
+      if (::WaitForSingleObject(writeEvent_.Get(), kCancelWaitMilliseconds) != WAIT_OBJECT_0) {
+        GiveUpWrite();
+        return false;
+      }
+      DWORD ignored = 0;
+      GetOverlappedResult(handle, writeOverlapped_.get(), &ignored, FALSE);
+      return false;
+    }
+  }
   DWORD written = 0;
-  return WriteFile(AsHandle(device), report.data(), static_cast<DWORD>(report.size()), &written, nullptr) != 0;
+  return GetOverlappedResult(handle, writeOverlapped_.get(), &written, FALSE) && written == report.size();
 }
 
 void Win32HidPlatform::SetReadOverlapped(NativeHandle event) {
@@ -141,6 +168,11 @@ std::uint32_t Win32HidPlatform::WaitForSingleObject(NativeHandle event, std::uin
 }
 
 void Win32HidPlatform::ResetEvent(NativeHandle event) { ::ResetEvent(AsHandle(event)); }
+
+bool Win32HidPlatform::ReadResult(NativeHandle readHandle) {
+  DWORD transferred = 0;
+  return GetOverlappedResult(AsHandle(readHandle), overlapped_.get(), &transferred, FALSE) != 0;
+}
 
 bool Win32HidPlatform::CancelRead(NativeHandle readHandle, std::vector<std::uint8_t>& buffer) {
   if (EndCancelledRead(readHandle)) return true;
@@ -168,6 +200,16 @@ void Win32HidPlatform::GiveUpRead() {
   static_cast<void>(overlapped_.release());
   overlapped_ = std::make_unique<OVERLAPPED>();
   pendingRead_ = kNoHandle;
+}
+
+void Win32HidPlatform::GiveUpWrite() {
+  // The write may still read its report and complete into its record: neither
+  // is ever freed. The event may go, the write holds the event itself.
+  static_cast<void>(writeOverlapped_.release());
+  static_cast<void>(writeReport_.release());
+  writeEvent_.Reset();
+  writeOverlapped_ = std::make_unique<OVERLAPPED>();
+  writeReport_ = std::make_unique<std::vector<std::uint8_t>>();
 }
 
 }  // namespace ventiq::win

@@ -2,16 +2,20 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "core/hid_platform.h"
+#include "core/win/owners.h"
 
 namespace ventiq::win {
 
 // The receiver link's calls into hid.dll, setupapi.dll and kernel32. One object
-// serves one link: it holds the link's read overlapped record, which must stay
-// where it is while a read is in flight, and for good after a read that went on
-// past its cancel.
+// serves one link: it holds the link's read overlapped record, and the write's
+// record, event and copy of the report, each of which must stay where it is
+// while its operation is in flight, and for good after one that went on past
+// its cancel.
 class Win32HidPlatform final : public HidPlatform {
  public:
   Win32HidPlatform();
@@ -34,6 +38,7 @@ class Win32HidPlatform final : public HidPlatform {
   void StartRead(NativeHandle readHandle, std::span<std::uint8_t> buffer) override;
   std::uint32_t WaitForSingleObject(NativeHandle event, std::uint32_t milliseconds) override;
   void ResetEvent(NativeHandle event) override;
+  bool ReadResult(NativeHandle readHandle) override;
   bool CancelRead(NativeHandle readHandle, std::vector<std::uint8_t>& buffer) override;
 
  private:
@@ -41,11 +46,16 @@ class Win32HidPlatform final : public HidPlatform {
   bool EndCancelledRead(NativeHandle readHandle);
   // Leaves the overlapped record to a read that goes on and takes a new one.
   void GiveUpRead();
+  // Leaves the write's record and report to a write that goes on and takes new ones.
+  void GiveUpWrite();
 
   GUID hidGuid_{};
   SECURITY_ATTRIBUTES security_{};
   std::unique_ptr<OVERLAPPED> overlapped_;
   NativeHandle pendingRead_ = kNoHandle;  // the handle whose read may still be in flight
+  std::unique_ptr<OVERLAPPED> writeOverlapped_;
+  std::unique_ptr<std::vector<std::uint8_t>> writeReport_;
+  UniqueHandle writeEvent_;
 };
 
 }  // namespace ventiq::win

@@ -414,11 +414,12 @@ TEST_F(PluginTest, shut_down_closes_the_link_and_the_next_cycle_opens_it_again) 
   StartUpQuietly();
   tms.PollCycle();
   ASSERT_TRUE(tms.Link.LinkUp);
+  const std::vector<NativeHandle> inOrder{tms.Link.DeviceHandle(), tms.Link.ReadHandle()};
   platform.ClearLog();
   tms.ShutDown();
   EXPECT_FALSE(tms.Link.LinkUp);
   EXPECT_EQ(platform.OpenFileHandles(), 0);
-  EXPECT_EQ(platform.Log(), (std::vector<std::string>{"close " + receiver.path, "close overlapped " + receiver.path}));
+  EXPECT_EQ(platform.ClosedFiles(), inOrder);
   tms.PollCycle();
   EXPECT_TRUE(tms.Link.LinkUp);
 }
@@ -454,8 +455,8 @@ TEST_F(PluginTest, without_a_receiver_each_cycle_searches_once_and_marks_no_read
   tms.PollCycle();
   tms.PollCycle();
   EXPECT_EQ(platform.Log(),
-            (std::vector<std::string>{"open mouse", "attributes mouse", "close mouse", "open mouse",
-                                      "attributes mouse", "close mouse"}));
+            (std::vector<std::string>{"open overlapped mouse", "attributes mouse", "close overlapped mouse",
+                                      "open overlapped mouse", "attributes mouse", "close overlapped mouse"}));
   EXPECT_EQ(tms.Tire(1).RawPressure, 255);
   EXPECT_FALSE(tms.PressureAlert);
 }

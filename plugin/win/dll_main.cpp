@@ -12,6 +12,7 @@
 #include "core/win/owners.h"
 #include "plugin/win/Ventiq_h.h"
 #include "plugin/win/extension_object.h"
+#include "plugin/win/frm_timer.h"
 #include "plugin/win/plugin_thread.h"
 
 namespace ventiq::win {
@@ -90,6 +91,19 @@ void Unregister() {
   if (!ClassRegisteredInOtherView()) DeleteClassesTree(kProgId);
 }
 
+// The DLL stays loaded from its first object on. Its static thread runtime
+// takes a TLS index and per-thread records at every load and never gives them
+// back, so a front end that frees unused libraries and loads the plug-in again
+// would leak on every round until the process fails; and the thread's module
+// state (silent mode among it) stays for the front end's next object.
+void PinOnFirstObject() {
+  static constinit std::atomic<bool> pinned{false};
+  if (pinned.exchange(true)) return;
+  HMODULE module = nullptr;
+  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                     reinterpret_cast<LPCWSTR>(&PinOnFirstObject), &module);
+}
+
 // The one class factory; it lives as long as the DLL.
 class ClassFactory final : public IClassFactory {
  public:
@@ -116,6 +130,7 @@ class ClassFactory final : public IClassFactory {
     if (object == nullptr) return E_POINTER;
     *object = nullptr;
     if (outer != nullptr) return CLASS_E_NOAGGREGATION;
+    PinOnFirstObject();
     return CreateExtensionObject(id, object);
   }
   HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override {
@@ -136,8 +151,12 @@ bool CanUnload() { return g_locks.load() == 0 && !PluginThread::AnyRunning(); }
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
   if (reason == DLL_PROCESS_ATTACH) DisableThreadLibraryCalls(instance);
-  // Unloaded while the process goes on: the threads' records go with the DLL.
-  if (reason == DLL_PROCESS_DETACH && reserved == nullptr) ventiq::win::PluginThread::FreeAll();
+  // Unloaded while the process goes on (never once an object was made): the
+  // threads' records and the form's window class go with the DLL.
+  if (reason == DLL_PROCESS_DETACH && reserved == nullptr) {
+    ventiq::win::PluginThread::FreeAll();
+    ventiq::win::FrmTimer::UnregisterWindowClass();
+  }
   return TRUE;
 }
 

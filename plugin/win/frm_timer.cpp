@@ -2,6 +2,7 @@
 
 #include "core/win/own_module_win32.h"
 
+#include <atomic>
 #include <system_error>
 #include <utility>
 
@@ -10,6 +11,9 @@ namespace {
 
 constexpr UINT_PTR kTmrEvents = 1;
 constexpr UINT kPosted = WM_APP + 1;
+
+constinit INIT_ONCE g_classOnce = INIT_ONCE_STATIC_INIT;
+constinit std::atomic<bool> g_classRegistered{false};
 
 // Nothing may escape into the front end's message loop.
 void RunGuarded(const std::function<void()>& handler) {
@@ -33,19 +37,31 @@ void FrmTimer::Unload() {
   KillTimer(window_, kTmrEvents);
   // Messages still queued for the window go with it.
   DestroyWindow(std::exchange(window_, nullptr));
-  // Fails while another thread still has its form; the last one takes the class along.
-  UnregisterClassW(kFrmTimerClass, OwnModule());
+}
+
+void FrmTimer::UnregisterWindowClass() {
+  if (g_classRegistered.exchange(false)) UnregisterClassW(kFrmTimerClass, OwnModule());
 }
 
 void FrmTimer::Enable(std::uint32_t intervalMilliseconds) {
   if (window_ == nullptr) {
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = &FrmTimer::WindowProcedure;
-    windowClass.hInstance = OwnModule();
-    windowClass.lpszClassName = kFrmTimerClass;
-    if (RegisterClassExW(&windowClass) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
-      throw std::system_error(static_cast<int>(GetLastError()), std::system_category(), "RegisterClassExW");
+    // A failed registration leaves the once open, for the next form to try again.
+    DWORD failure = ERROR_SUCCESS;
+    const auto registerClass = [](PINIT_ONCE, PVOID failed, PVOID*) -> BOOL {
+      WNDCLASSEXW windowClass{};
+      windowClass.cbSize = sizeof windowClass;
+      windowClass.lpfnWndProc = &FrmTimer::WindowProcedure;
+      windowClass.hInstance = OwnModule();
+      windowClass.lpszClassName = kFrmTimerClass;
+      if (RegisterClassExW(&windowClass) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+        *static_cast<DWORD*>(failed) = GetLastError();
+        return FALSE;
+      }
+      g_classRegistered = true;
+      return TRUE;
+    };
+    if (!InitOnceExecuteOnce(&g_classOnce, registerClass, &failure, nullptr)) {
+      throw std::system_error(static_cast<int>(failure), std::system_category(), "RegisterClassExW");
     }
     window_ = CreateWindowExW(0, kFrmTimerClass, L"FrmTimer", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, OwnModule(),
                               nullptr);

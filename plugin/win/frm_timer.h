@@ -32,6 +32,12 @@ class FrmTimer final : public PollTimer {
   bool Post();
   HWND Window() const { return window_; }
 
+  // The window class is registered once for the module, at the first form,
+  // and stays while the module is loaded: one thread's unregistering could
+  // otherwise fall between another thread's finding it registered and its
+  // making a window of it. The module's unloading calls this.
+  static void UnregisterWindowClass();
+
  private:
   static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 

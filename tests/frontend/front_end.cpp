@@ -648,8 +648,9 @@ int FrontEnd::RunUntilClosed() {
 std::wstring FrontEnd::GetInfo(std::wstring_view what) {
   std::wstring answer;
   if (what == L"DWSKIN") answer = options_.skinFolder;
-  // Screens are known by their file names, kept in small letters.
-  if (what == L"DWSCREEN") answer = Lower(screen_);
+  // The screen's own file name, in its own capitals, as the real front end
+  // answers: the warning screen is "TMS.skin".
+  if (what == L"DWSCREEN") answer = screen_;
   Log(L"GetInfo " + std::wstring(what) + L" -> " + answer);
   return answer;
 }

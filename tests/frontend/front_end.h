@@ -99,7 +99,7 @@ class FrontEnd {
   const std::wstring& Screen() const { return screen_; }
   // Every "SAY;" text, in order.
   const std::vector<std::wstring>& Said() const { return said_; }
-  // Every call between the front end and the plug-in: "GetInfo DWSCREEN -> main.skin",
+  // Every call between the front end and the plug-in: "GetInfo DWSCREEN -> Main.skin",
   // "Execute TMS", "ProcessCommand TMS -> 3 LOAD;TMS.skin", "LOAD TMS.skin",
   // "SAY text (spoken)", "cycle 2", ...
   const std::vector<std::wstring>& HostLog() const { return hostLog_; }

@@ -171,8 +171,19 @@ void EmulatedReceiver::ApplyTokens(const std::vector<std::string>& words, std::u
     } else if (words.size() == 3 && words[1] == "late") {
       replies_ = Replies::Late;
       lateMilliseconds_ = static_cast<std::uint32_t>(Number(words[2], 600000, line, "delay in milliseconds"));
+    } else if (words.size() == 3 && words[1] == "unplug") {
+      replies_ = Replies::Unplug;
+      lateMilliseconds_ = static_cast<std::uint32_t>(Number(words[2], 600000, line, "delay in milliseconds"));
     } else {
-      throw ScenarioError(line, "'replies' takes normal, none, or late and milliseconds");
+      throw ScenarioError(line, "'replies' takes normal, none, late and milliseconds, or unplug and milliseconds");
+    }
+  } else if (verb == "output") {
+    if (words.size() == 2 && words[1] == "stalls") {
+      takesOutput_ = false;
+    } else if (words.size() == 2 && words[1] == "normal") {
+      takesOutput_ = true;
+    } else {
+      throw ScenarioError(line, "'output' takes stalls or normal");
     }
   } else if (verb == "unplug") {
     expect(1);
@@ -327,16 +338,24 @@ std::vector<std::uint8_t> EmulatedReceiver::Report(std::array<std::uint8_t, 4> d
   return report;
 }
 
-Received EmulatedReceiver::Receive(std::span<const std::uint8_t> outputReport, std::uint64_t now) {
+std::optional<std::string> EmulatedReceiver::Refusal(std::span<const std::uint8_t> outputReport) const {
   const HidInterface& receiver = Receiver();
+  // The HID driver refuses a write of any other length, and the receiver
+  // declares no numbered reports.
   if (outputReport.size() != receiver.outputLength) {
-    // The HID driver refuses a write of any other length.
-    return {"refused: " + std::to_string(outputReport.size()) + " bytes, the output report has " +
-                std::to_string(receiver.outputLength),
+    return "refused: " + std::to_string(outputReport.size()) + " bytes, the output report has " +
+           std::to_string(receiver.outputLength);
+  }
+  if (!outputReport.empty() && outputReport[0] != 0) return "refused: report ID " + std::to_string(outputReport[0]);
+  return std::nullopt;
+}
+
+Received EmulatedReceiver::Receive(std::span<const std::uint8_t> outputReport, std::uint64_t now) {
+  if (std::optional<std::string> refused = Refusal(outputReport)) return {std::move(*refused), std::nullopt, std::nullopt};
+  if (outputReport.size() < 2) {
+    return {"refused: no command byte in a report of " + std::to_string(outputReport.size()) + " bytes", std::nullopt,
             std::nullopt};
   }
-  if (outputReport.size() < 2) return {"refused: no command byte in a report of " + std::to_string(outputReport.size()) + " bytes", std::nullopt};
-  if (outputReport[0] != 0) return {"refused: report ID " + std::to_string(outputReport[0]), std::nullopt};
 
   const std::uint8_t command = outputReport[1];
   Received received;
@@ -373,6 +392,12 @@ Received EmulatedReceiver::Receive(std::span<const std::uint8_t> outputReport, s
   }
 
   if (!data || replies_ == Replies::None) return received;
+  if (replies_ == Replies::Unplug) {
+    // Once: the receiver is pulled out while its answer is awaited.
+    received.unplugAfterMilliseconds = lateMilliseconds_;
+    replies_ = Replies::Normal;
+    return received;
+  }
   received.answer = Answer{Report(*data), replies_ == Replies::Late ? lateMilliseconds_ : 0};
   return received;
 }

@@ -60,7 +60,7 @@ struct Slot {
   std::optional<std::array<std::uint8_t, 4>> reply;
 };
 
-enum class Replies { Normal, None, Late };
+enum class Replies { Normal, None, Late, Unplug };
 
 // What the receiver sends back for one output report.
 struct Answer {
@@ -74,6 +74,8 @@ struct Answer {
 struct Received {
   std::string meaning;
   std::optional<Answer> answer;  // none: nothing is sent back
+  // Instead of answering, the receiver is pulled out this long after the report.
+  std::optional<std::uint32_t> unplugAfterMilliseconds;
 };
 
 class EmulatedReceiver {
@@ -106,9 +108,14 @@ class EmulatedReceiver {
   const HidInterface* Find(std::string_view name) const;
   const HidInterface& Receiver() const;
   bool Plugged() const { return plugged_; }
+  // False while the receiver takes no output report: a write to it waits.
+  bool TakesOutput() const { return takesOutput_; }
   // Interfaces are fixed once the first request has come.
   void Freeze() { frozen_ = true; }
 
+  // Why HID fails the write of `outputReport` to the receiver: another length
+  // than its output report's, or a report ID other than 0. None when it takes it.
+  std::optional<std::string> Refusal(std::span<const std::uint8_t> outputReport) const;
   // The receiver's handling of one output report at scenario time `now`.
   Received Receive(std::span<const std::uint8_t> outputReport, std::uint64_t now);
 
@@ -128,6 +135,7 @@ class EmulatedReceiver {
   bool receiverDeclared_ = false;  // and put the receiver among them
   bool frozen_ = false;
   bool plugged_ = true;
+  bool takesOutput_ = true;
   std::array<Slot, 5> slots_{};
   Replies replies_ = Replies::Normal;
   std::uint32_t lateMilliseconds_ = 0;

@@ -87,6 +87,22 @@ TEST(EmulatedReceiver, report_lengths_shape_what_it_accepts_and_what_it_sends) {
   }
 }
 
+// What the emulator fails the write of, before the receiver sees it.
+TEST(EmulatedReceiver, hid_refuses_a_report_of_another_length_or_with_a_report_id) {
+  const EmulatedReceiver receiver = EmulatedReceiver::FromScenario("receiver input 5 output 3\n");
+  const struct {
+    Bytes report;
+    std::optional<std::string> refusal;
+  } rows[] = {
+      {{0, 33, 0}, std::nullopt},
+      {{0, 33}, "refused: 2 bytes, the output report has 3"},
+      {{0, 33, 0, 0}, "refused: 4 bytes, the output report has 3"},
+      {{}, "refused: 0 bytes, the output report has 3"},
+      {{2, 33, 0}, "refused: report ID 2"},
+  };
+  for (const auto& row : rows) EXPECT_EQ(receiver.Refusal(row.report), row.refusal) << HexBytes(row.report);
+}
+
 TEST(EmulatedReceiver, learning_reports_its_slot_until_the_learning_time_has_passed) {
   EmulatedReceiver receiver = EmulatedReceiver::FromScenario("learn-time 10\nlearn-result 0x80\n");
   EXPECT_EQ(AnswerTo(receiver, Command(4), 1000), (Bytes{0, 4, 0, 0, 0}));
@@ -113,6 +129,22 @@ TEST(EmulatedReceiver, replies_can_be_withheld_or_delayed) {
   EXPECT_EQ(late.answer->delayMilliseconds, 1500u);
   receiver.Apply("replies normal", 0);
   EXPECT_EQ(receiver.Receive(Command(33), 0).answer->delayMilliseconds, 0u);
+
+  // Pulled out instead of answering, once; then the answers come as before.
+  receiver.Apply("replies unplug 300", 0);
+  const Received pulled = receiver.Receive(Command(33), 0);
+  EXPECT_EQ(pulled.answer, std::nullopt);
+  EXPECT_EQ(pulled.unplugAfterMilliseconds, std::optional<std::uint32_t>(300));
+  const Received after = receiver.Receive(Command(33), 0);
+  EXPECT_EQ(after.unplugAfterMilliseconds, std::nullopt);
+  ASSERT_TRUE(after.answer);
+  EXPECT_EQ(after.answer->delayMilliseconds, 0u);
+
+  EXPECT_TRUE(receiver.TakesOutput());
+  receiver.Apply("output stalls", 0);
+  EXPECT_FALSE(receiver.TakesOutput());
+  receiver.Apply("output normal", 0);
+  EXPECT_TRUE(receiver.TakesOutput());
 }
 
 TEST(EmulatedReceiver, a_tire_loses_air_along_a_ramp_and_timed_steps_run_once_in_time_order) {

@@ -43,6 +43,8 @@ constexpr std::size_t kQueuedReportsPerHandle = 32;
 constexpr DWORD kControlBufferBytes = 4096;
 // The link's output reports are a few bytes; anything longer is refused whole.
 constexpr DWORD kReportBufferBytes = 1024;
+// How often the receiver's pipes are looked at for a report that waits there.
+constexpr DWORD kPeekMilliseconds = 5;
 
 std::string Narrow(std::wstring_view text) {
   if (text.empty()) return {};
@@ -133,6 +135,8 @@ struct Instance {
   std::deque<std::vector<std::uint8_t>> queue;  // input reports not yet in the pipe
   std::vector<std::uint8_t> writing;            // the one on its way
   bool writeBusy = false;
+  bool readHeld = false;  // no read posted while the receiver takes no output report
+  bool peeking = false;   // the receiver's: a report is looked at before it is read
   bool quitAfterWrite = false;
 };
 
@@ -164,7 +168,7 @@ class Emulator {
 
   void Run() {
     while (!quit_) {
-      DWORD timeout = 200;
+      DWORD timeout = AnyPeeking() ? kPeekMilliseconds : 200;
       if (const std::optional<ULONGLONG> due = NextWake()) {
         const ULONGLONG now = log_.Now();
         timeout = *due <= now ? 0 : static_cast<DWORD>(std::min<ULONGLONG>(*due - now, timeout));
@@ -176,7 +180,9 @@ class Emulator {
       const DWORD error = ok ? ERROR_SUCCESS : GetLastError();
       if (overlapped) Completed(*CONTAINING_RECORD(overlapped, Operation, overlapped), error, bytes);
       Deliver();
+      PeekReceiverPipes();
       RunSteps();
+      PullOutWhenDue();
       if (parent_ && WaitForSingleObject(parent_, 0) == WAIT_OBJECT_0) {
         log_.Line("the process that started the emulator has ended");
         break;
@@ -197,6 +203,7 @@ class Emulator {
     for (const Delivery& delivery : deliveries_) {
       if (!next || delivery.due < *next) next = delivery.due;
     }
+    if (unplugDue_ && (!next || *unplugDue_ < *next)) next = unplugDue_;
     if (firstRequest_) {
       if (const std::optional<std::uint64_t> step = receiver_.NextStepDue()) {
         const ULONGLONG due = *firstRequest_ + *step;
@@ -276,6 +283,25 @@ class Emulator {
       log_.Line("receiver plugged in");
       ServeInterfaces();
     }
+    // Output taken again: the reports waiting in the pipes are read now.
+    if (receiver_.TakesOutput()) {
+      for (const auto& instance : instances_) {
+        if (instance->readHeld && !instance->closed) {
+          instance->readHeld = false;
+          StartRead(*instance);
+        }
+      }
+    }
+  }
+
+  // The receiver pulled out while its answer is awaited ("replies unplug MS").
+  void PullOutWhenDue() {
+    if (!unplugDue_ || log_.Now() < *unplugDue_) return;
+    unplugDue_.reset();
+    const bool wasPlugged = receiver_.Plugged();
+    receiver_.Apply("unplug", ScenarioNow());
+    log_.Line("pulled out while its answer was awaited");
+    SyncPlug(wasPlugged);
   }
 
   void Completed(Operation& operation, DWORD error, DWORD bytes) {
@@ -329,7 +355,83 @@ class Emulator {
     Close(instance);
   }
 
+  bool IsReceiver(const Instance& instance) const {
+    const HidInterface* item = instance.Control() ? nullptr : receiver_.Find(instance.name);
+    return item != nullptr && item->receiver;
+  }
+
+  bool AnyPeeking() const {
+    return std::any_of(instances_.begin(), instances_.end(),
+                       [](const auto& instance) { return instance->peeking && !instance->closed; });
+  }
+
+  // HID fails a write that the receiver cannot take, and a pipe's write ends
+  // only when its report is read: a report is looked at in the pipe first. One
+  // that HID refuses is never read, and its handle is broken, which fails the
+  // write; the link then goes down, as over HID.
+  void PeekReceiverPipes() {
+    // Handles closed first: the link closes its old read handle before it
+    // writes, and the log keeps that order.
+    for (const auto& owned : instances_) {
+      Instance& instance = *owned;
+      if (!instance.peeking || instance.closed) continue;
+      DWORD available = 0;
+      if (!PeekNamedPipe(instance.pipe, nullptr, 0, nullptr, &available, nullptr)) {
+        instance.peeking = false;
+        Disconnected(instance);
+      }
+    }
+    // A receiver that takes no output report leaves each write waiting in its pipe.
+    if (!receiver_.TakesOutput()) {
+      Sweep();
+      return;
+    }
+    for (const auto& owned : instances_) {
+      Instance& instance = *owned;
+      if (!instance.peeking || instance.closed) continue;
+      std::vector<std::uint8_t> report(kReportBufferBytes, 0);
+      DWORD copied = 0;
+      DWORD available = 0;
+      DWORD leftOfMessage = 0;
+      if (!PeekNamedPipe(instance.pipe, report.data(), static_cast<DWORD>(report.size()), &copied, &available,
+                         &leftOfMessage)) {
+        instance.peeking = false;
+        Disconnected(instance);
+        continue;
+      }
+      if (available == 0) continue;
+      report.resize(copied);
+      const std::optional<std::string> refused =
+          leftOfMessage > 0 ? std::optional<std::string>("refused: longer than " + std::to_string(kReportBufferBytes) +
+                                                         " bytes")
+                            : receiver_.Refusal(report);
+      instance.peeking = false;
+      if (refused) {
+        log_.Line("out #" + std::to_string(instance.id) + " " + instance.name + ": " + HexBytes(report) + " (" +
+                  *refused + "; the write fails, handle #" + std::to_string(instance.id) + " broken)");
+        Close(instance);
+        continue;
+      }
+      PostRead(instance);
+    }
+    Sweep();
+  }
+
   void StartRead(Instance& instance) {
+    // A receiver that takes no output report leaves each write waiting in its
+    // pipe, which has no inbound buffer, until it reads again.
+    if (IsReceiver(instance) && !receiver_.TakesOutput()) {
+      instance.readHeld = true;
+      return;
+    }
+    if (IsReceiver(instance)) {
+      instance.peeking = true;
+      return;
+    }
+    PostRead(instance);
+  }
+
+  void PostRead(Instance& instance) {
     if (ReadFile(instance.pipe, instance.readBuffer.data(), static_cast<DWORD>(instance.readBuffer.size()), nullptr,
                  &instance.read.overlapped)) {
       ++instance.pending;
@@ -377,6 +479,11 @@ class Emulator {
     const std::uint64_t now = ScenarioNow();
     const Received received = receiver_.Receive(message, now);
     log_.Line("out " + who + ": " + HexBytes(message) + " (" + received.meaning + ")");
+    if (received.unplugAfterMilliseconds) {
+      unplugDue_ = log_.Now() + *received.unplugAfterMilliseconds;
+      log_.Line("no answer: pulled out in " + std::to_string(*received.unplugAfterMilliseconds) + " ms");
+      return;
+    }
     if (!received.answer) {
       log_.Line("no answer");
       return;
@@ -397,15 +504,20 @@ class Emulator {
         continue;
       }
       std::string handles;
+      std::vector<Instance*> targets;
       for (const auto& instance : instances_) {
         if (instance->closed || !instance->connected || instance->name != delivery->name) continue;
         handles += "#" + std::to_string(instance->id) + " ";
+        targets.push_back(instance.get());
+      }
+      // Logged before it goes out: whoever has read the report finds it in the log.
+      log_.Line("in " + (handles.empty() ? std::string("(no open handle) ") : handles) + delivery->name + ": " +
+                HexBytes(delivery->report));
+      for (Instance* instance : targets) {
         if (instance->queue.size() >= kQueuedReportsPerHandle) instance->queue.pop_front();
         instance->queue.push_back(delivery->report);
         StartWrite(*instance);
       }
-      log_.Line("in " + (handles.empty() ? std::string("(no open handle) ") : handles) + delivery->name + ": " +
-                HexBytes(delivery->report));
       delivery = deliveries_.erase(delivery);
     }
   }
@@ -500,6 +612,7 @@ class Emulator {
   std::set<std::string> served_;
   std::vector<Delivery> deliveries_;
   std::optional<ULONGLONG> firstRequest_;
+  std::optional<ULONGLONG> unplugDue_;
   int handles_ = 0;
   bool quit_ = false;
 };

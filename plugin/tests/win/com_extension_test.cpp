@@ -780,7 +780,7 @@ TEST_F(ExtensionTest, a_creation_for_an_interface_the_object_lacks_is_refused_be
   EXPECT_EQ(CanUnloadNow(), S_OK);
 }
 
-TEST_F(ExtensionTest, releasing_the_last_object_removes_the_timer_window_and_lets_the_library_unload) {
+TEST_F(ExtensionTest, releasing_the_last_object_removes_the_timer_window_and_the_library_stays_loaded) {
   ASSERT_EQ(TimerWindow(), nullptr) << "a timer window is left from before";
   ComPtr<IDispatch> first;
   ASSERT_EQ(CreateExtension(first), S_OK);
@@ -812,24 +812,69 @@ TEST_F(ExtensionTest, releasing_the_last_object_removes_the_timer_window_and_let
   }
   EXPECT_EQ(CanUnloadNow(), S_OK);
 
+  // It may say so, but it stays: a load after an unload would leak what its
+  // static runtime took at the first.
   const HMODULE module = GetModuleHandleW(installation->Dll().c_str());
   ASSERT_NE(module, nullptr);
   CoFreeUnusedLibrariesEx(0, 0);
-  EXPECT_FALSE(PluginLoaded()) << "the plug-in stayed loaded after COM freed its unused libraries";
-  // A window class outlives the DLL that registered it, and its window procedure would then point nowhere.
+  EXPECT_EQ(GetModuleHandleW(installation->Dll().c_str()), module) << "the plug-in was unloaded";
+  // The window class stays with the module, and its window procedure with it.
   WNDCLASSEXW timerClass{};
   timerClass.cbSize = sizeof timerClass;
-  EXPECT_FALSE(GetClassInfoExW(module, kTimerWindowClass, &timerClass)) << "the timer window class is still registered";
+  EXPECT_TRUE(GetClassInfoExW(module, kTimerWindowClass, &timerClass)) << "the timer window class went";
   // Nothing of the plug-in may still be waiting in the thread's queue.
   PumpMessages(200);
 
-  // Loaded again, it starts afresh.
+  // The next object starts as the first did.
   Host().Reset();
   ComPtr<IDispatch> again;
   ASSERT_EQ(CreateExtension(again), S_OK);
   EXPECT_NE(TimerWindow(), nullptr);
   EXPECT_EQ(Host().Calls(), std::vector<std::wstring>{L"GetInfo DWSKIN"});
   EXPECT_EQ(LateBoundExtension(again.Get()).Label(L"tms_temperature_rl"), L"--\u00B0C");
+}
+
+DWORD ProcessHandles() {
+  DWORD count = 0;
+  GetProcessHandleCount(GetCurrentProcess(), &count);
+  return count;
+}
+
+// The lowest TLS index that is free: it climbs with every index that a load
+// of the plug-in takes and never gives back.
+DWORD LowestFreeTlsIndex() {
+  const DWORD index = TlsAlloc();
+  TlsFree(index);
+  return index;
+}
+
+// A front end that frees unused libraries between its objects: each round of
+// create, release and free would load the plug-in anew, and its static
+// runtime would take a TLS index and per-thread records every time (4 handles
+// a round, measured) until the process fails.
+TEST_F(ExtensionTest, rounds_of_create_release_and_freeing_unused_libraries_keep_the_plug_in_and_grow_nothing) {
+  {
+    ComPtr<IDispatch> first;
+    ASSERT_EQ(CreateExtension(first), S_OK);
+  }
+  CoFreeUnusedLibrariesEx(0, 0);
+  const HMODULE module = GetModuleHandleW(installation->Dll().c_str());
+  EXPECT_NE(module, nullptr) << "the plug-in was unloaded after its first object";
+  const DWORD handlesBefore = ProcessHandles();
+  const DWORD tlsBefore = LowestFreeTlsIndex();
+  constexpr int kRounds = 25;
+  for (int round = 0; round < kRounds; ++round) {
+    ComPtr<IDispatch> object;
+    ASSERT_EQ(CreateExtension(object), S_OK) << "round " << round;
+    EXPECT_EQ(LateBoundExtension(object.Get()).Indicator(L"tms_alert"), L"False") << "round " << round;
+    object.Reset();
+    CoFreeUnusedLibrariesEx(0, 0);
+    EXPECT_EQ(GetModuleHandleW(installation->Dll().c_str()), module) << "unloaded in round " << round;
+  }
+  EXPECT_EQ(LowestFreeTlsIndex(), tlsBefore) << "TLS indexes taken and not given back";
+  // A handle or two may come and go with COM's own bookkeeping; a leak per
+  // round would show as a hundred.
+  EXPECT_LE(ProcessHandles(), handlesBefore + 4) << "handles before: " << handlesBefore;
 }
 
 TEST_F(ExtensionTest, the_poll_timer_ticks_through_the_threads_message_loop_and_finds_no_receiver) {

@@ -84,8 +84,9 @@ class ExtensionTest : public ::testing::Test {
     Host().Reset();
     ASSERT_TRUE(RemoveSettings());
   }
-  // A front end frees the libraries it no longer uses; so every test starts
-  // with the plug-in freshly loaded, when it can be unloaded at all.
+  // A front end frees the libraries it no longer uses, as here after every
+  // test; the plug-in stays loaded from its first object on, and the thread's
+  // module state (silent mode among it) with it.
   void TearDown() override { CoFreeUnusedLibrariesEx(0, 0); }
 
   static const TestHost& Host() { return installation->Host(); }

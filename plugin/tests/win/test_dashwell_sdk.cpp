@@ -66,7 +66,6 @@ class SdkObject final : public LateBoundObject {
   }
   ~SdkObject() {
     --liveObjects;
-    if (callsRunning_ > 0) Record().destroyedDuringCall = true;
     if (Record().releaseHook) Record().releaseHook();
   }
   SdkObject(const SdkObject&) = delete;
@@ -75,18 +74,27 @@ class SdkObject final : public LateBoundObject {
   STDMETHODIMP_(ULONG) AddRef() override { return ++references_; }
   STDMETHODIMP_(ULONG) Release() override {
     const ULONG left = --references_;
-    if (left == 0) delete this;
+    if (left == 0) {
+      // The caller let go of its last reference while one of its calls still
+      // runs: a real object would be gone under that call. The fault is
+      // recorded, and this one goes when the call has returned.
+      if (callsRunning_ > 0) {
+        Record().destroyedDuringCall = true;
+        goneAfterCall_ = true;
+        return 0;
+      }
+      delete this;
+    }
     return left;
   }
 
   STDMETHODIMP Invoke(DISPID id, REFIID iid, LCID locale, WORD flags, DISPPARAMS* parameters, VARIANT* result,
                       EXCEPINFO* exception, UINT* argumentError) override {
-    // Counted while it runs, so that a release inside it shows.
+    // Counted while it runs, without a reference of its own: a caller's last
+    // release inside it must show.
     ++callsRunning_;
-    AddRef();
     const HRESULT outcome = Call(id, iid, locale, flags, parameters, result, exception, argumentError);
-    --callsRunning_;
-    Release();
+    if (--callsRunning_ == 0 && goneAfterCall_) delete this;
     return outcome;
   }
 
@@ -191,6 +199,7 @@ class SdkObject final : public LateBoundObject {
 
   ULONG references_ = 0;
   int callsRunning_ = 0;
+  bool goneAfterCall_ = false;
 };
 
 // One factory for the module's lifetime; a client that holds it keeps the module loaded.
