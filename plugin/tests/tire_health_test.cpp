@@ -23,7 +23,6 @@ class HealthTest : public PluginTest {
  protected:
   HealthTest() {
     tms.SetHealthClock({[this] { return seconds; }, [] { return history::LocalTime{}; }});
-    tms.SetHistoryAppend([](std::string_view) { return true; });
   }
   void Cycle(std::int64_t step = 10) {
     seconds += step;
