@@ -505,10 +505,10 @@ TEST_F(EndToEnd, a_tire_losing_30_kpa_over_two_minutes_turns_its_leak_indicator_
     EXPECT_EQ(frontEnd_->View().anyLeak, Tire(1).leak);
   }
   ASSERT_TRUE(pressureWhenFound.has_value()) << "no leak within two minutes; the tire reads " << win::Narrow(Tire(1).pressure);
-  // 20 kPa of cold pressure at 25 C is 20.34 kPa on the gauge: 227.5 kPa or less,
-  // far above the lower limit of 170 kPa.
+  // 20 kPa of cold pressure at 25 C is 20.34 kPa on the gauge: 227.5 kPa or
+  // less (shown as "228KPa"), far above the lower limit of 170 kPa.
   const int kilopascal = std::stoi(*pressureWhenFound);
-  EXPECT_LE(kilopascal, 227);
+  EXPECT_LE(kilopascal, 228);
   EXPECT_GE(kilopascal, 220);
   EXPECT_EQ(Tire(1).alert, L"False");
   EXPECT_EQ(frontEnd_->View().pressureAlert, L"False");
