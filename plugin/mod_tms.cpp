@@ -143,7 +143,8 @@ void ModTMS::PollCycle() {
   for (std::size_t i = 0; i < Tires.size(); ++i) Watch[i].Alert = JudgeTire(Tires[i]);
 
   ReceiverReadings = readings > 0;
-  Receiver = !found                          ? history::ReceiverStatus::NotFound
+  // Not answering: a time-out or a reply that is no reading ended the cycle before any reading.
+  Receiver = !found                        ? history::ReceiverStatus::NotFound
              : endedEarly && readings == 0 ? history::ReceiverStatus::NotAnswering
                                            : history::ReceiverStatus::Connected;
   WatchTires(!Link.LinkUp);
@@ -169,8 +170,8 @@ std::array<TireRowContent, 5> ModTMS::RowContents() const {
   std::array<TireRowContent, 5> rows;
   for (std::size_t i = 0; i < Tires.size(); ++i) {
     const TireRecord& tire = Tires[i];
-    rows[i] = {tire.SensorNumber, tire.RawPressure,   tire.RawTemperature,    tire.BatteryLevel,
-               Watch[i].Alert,    Watch[i].Leak(), Watch[i].BatteryLow()};
+    rows[i] = {tire.SensorNumber, tire.RawPressure, tire.RawTemperature, tire.BatteryLevel,
+               Watch[i].Alert,    Watch[i].Leak(),  Watch[i].BatteryLow()};
   }
   return rows;
 }
