@@ -42,7 +42,9 @@ void TireWatch::TakeReading(const TireRecord& tire, std::int64_t seconds) {
 
   const std::optional<double> cold = ColdPressure(tire);
   if (!cold) {
+    // A pressure without a temperature (or the reverse) has no cold pressure to compare.
     leak_ = false;
+    trend_ = std::nullopt;
     return;
   }
   // A clock that went back (a changed time base) would make the windows meaningless.

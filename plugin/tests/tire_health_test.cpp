@@ -227,6 +227,9 @@ TEST_F(HealthTest, the_trend_appears_after_ten_minutes_of_readings_in_the_chosen
   EXPECT_EQ(Label("tms_trend_st"), "-1.50Bar/h");
   EXPECT_EQ(Label("TMS_TREND_ST"), "-1.50Bar/h");
   EXPECT_EQ(Label("tms_trend_fl"), "") << "a tire without readings has no trend";
+  Reading(5, code, 255, 100);
+  Cycle(60);
+  EXPECT_EQ(Label("tms_trend_st"), "") << "no temperature, no cold pressure to fit";
 }
 
 TEST_F(HealthTest, the_trend_is_fitted_over_the_last_30_minutes_only) {
