@@ -1,6 +1,10 @@
 #include "plugin/dw_extension.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "core/text.h"
+#include "core/tire_values.h"
 
 namespace ventiq {
 namespace {
@@ -28,7 +32,14 @@ class LowerName {
 };
 
 static_assert(kTemperatureAlertName.size() <= 24 && kTemperatureLabelPrefix.size() + 2 <= 24 &&
-              kPressureAlertName.size() <= 24 && kBatterySliderPrefix.size() + 2 <= 24);
+              kPressureAlertName.size() <= 24 && kBatterySliderPrefix.size() + 2 <= 24 &&
+              kColdPressurePrefix.size() + 2 <= 24 && kReceiverStatusName.size() <= 24 &&
+              kBatteryLowPrefix.size() + 2 <= 24);
+
+template <typename Predicate>
+bool AnyTire(const ModTMS& state, Predicate predicate) {
+  return std::any_of(state.Watch.begin(), state.Watch.end(), predicate);
+}
 
 }  // namespace
 
@@ -39,6 +50,15 @@ int TirePosition(std::string_view name, std::string_view prefix) {
     if (suffix == tire.suffix) return tire.position;
   }
   return 0;
+}
+
+std::string TrendText(double kilopascalPerHour, std::int32_t unit, std::string_view unitText,
+                      std::string_view decimalSeparator) {
+  const std::string magnitude = ShowKilopascal(std::abs(kilopascalPerHour), unit, decimalSeparator);
+  if (magnitude.empty()) return {};
+  const bool zero = magnitude.find_first_not_of("0" + std::string(decimalSeparator)) == std::string::npos;
+  const std::string sign = zero ? "" : kilopascalPerHour < 0 ? "-" : "+";
+  return sign + magnitude + std::string(unitText) + std::string(kTrendPerHour);
 }
 
 std::int16_t DWExtension::ProcessCommand(std::string& CMD) {
@@ -64,6 +84,22 @@ std::string DWExtension::ReturnLabel(std::string_view LBL, std::string_view) con
   if (const int position = TirePosition(name, kTemperatureLabelPrefix); position != 0) {
     return state_.TemperatureText(state_.Tire(position).RawTemperature);
   }
+  if (const int position = TirePosition(name, kColdPressurePrefix); position != 0) {
+    const std::optional<double> cold = ColdPressure(state_.Tire(position));
+    // Formatted as the pressure label: its no-reading text, its unit, its pattern.
+    if (!cold) return state_.PressureText(kNoReading);
+    const std::string number = ShowKilopascal(*cold, state_.PressureUnit, state_.DecimalSeparator);
+    return number.empty() ? std::string() : number + state_.PressureUnitText;
+  }
+  if (const int position = TirePosition(name, kTrendPrefix); position != 0) {
+    const std::optional<double> trend = state_.Watch[static_cast<std::size_t>(position - 1)].TrendKpaPerHour();
+    if (!trend) return {};
+    return TrendText(*trend, state_.PressureUnit, state_.PressureUnitText, state_.DecimalSeparator);
+  }
+  if (name == kReceiverStatusName) {
+    if (!state_.Receiver) return {};
+    return std::string(kReceiverStatusTexts.at(static_cast<std::size_t>(*state_.Receiver)));
+  }
   return {};
 }
 
@@ -81,6 +117,15 @@ std::string DWExtension::ReturnIndicatorEx(std::string_view IND) const {
     if (state_.TemperatureAlert) return state_.SkinPath + std::string(kTemperaturePicture);
     return TrueOrFalse(false);
   }
+  if (name == kReceiverName) return TrueOrFalse(state_.ReceiverReadings);
+  if (const int position = TirePosition(name, kBatteryLowPrefix); position != 0) {
+    return TrueOrFalse(state_.Watch[static_cast<std::size_t>(position - 1)].BatteryLow());
+  }
+  if (name == kAnyBatteryLowName) return TrueOrFalse(AnyTire(state_, [](const TireWatch& w) { return w.BatteryLow(); }));
+  if (const int position = TirePosition(name, kLeakPrefix); position != 0) {
+    return TrueOrFalse(state_.Watch[static_cast<std::size_t>(position - 1)].Leak());
+  }
+  if (name == kAnyLeakName) return TrueOrFalse(AnyTire(state_, [](const TireWatch& w) { return w.Leak(); }));
   return {};
 }
 

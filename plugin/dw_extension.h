@@ -29,6 +29,20 @@ inline constexpr std::string_view kSilentName = "tms_silent";
 inline constexpr std::string_view kPressureAlertName = "tms_pressure_alert";
 inline constexpr std::string_view kTemperatureAlertName = "tms_temperature_alert";
 inline constexpr std::string_view kAlertName = "tms_alert";
+// Beyond the limits: the receiver, low batteries, cold pressure, rapid loss
+// and the trend. The two "any tire" names are the prefixes without their "_".
+inline constexpr std::string_view kReceiverName = "tms_receiver";
+inline constexpr std::string_view kReceiverStatusName = "tms_receiver_status";
+inline constexpr std::string_view kBatteryLowPrefix = "tms_battery_low_";
+inline constexpr std::string_view kAnyBatteryLowName = "tms_battery_low";
+inline constexpr std::string_view kColdPressurePrefix = "tms_cold_pressure_";
+inline constexpr std::string_view kLeakPrefix = "tms_leak_";
+inline constexpr std::string_view kAnyLeakName = "tms_leak";
+inline constexpr std::string_view kTrendPrefix = "tms_trend_";
+inline constexpr std::string_view kTrendPerHour = "/h";
+// tms_receiver_status, by history::ReceiverStatus.
+inline constexpr std::array<std::string_view, 3> kReceiverStatusTexts = {
+    "Receiver connected", "Receiver not found", "Receiver not answering"};
 inline constexpr std::string_view kWarningScreenName = "tms";
 inline constexpr std::string_view kLoadWarningScreen = "LOAD;TMS.skin";
 inline constexpr std::string_view kPressurePicture = "tms_pressure.gif";
@@ -60,5 +74,11 @@ class DWExtension {
 
 // The tire position that `name` (lower-cased) selects after `prefix`, or 0.
 int TirePosition(std::string_view name, std::string_view prefix);
+
+// A change per hour in the plug-in's pressure unit, signed, with the unit text
+// and "/h": "-12KPa/h", "+0.15Bar/h", "0KPa/h" when it rounds to nothing.
+// Empty for a unit outside the table.
+std::string TrendText(double kilopascalPerHour, std::int32_t unit, std::string_view unitText,
+                      std::string_view decimalSeparator);
 
 }  // namespace ventiq

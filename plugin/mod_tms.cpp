@@ -1,5 +1,6 @@
 #include "plugin/mod_tms.h"
 
+#include <chrono>
 #include <string>
 #include <utility>
 
@@ -26,10 +27,25 @@ void ExecuteUnexamined(Host& host, std::string_view command) {
   }
 }
 
+std::int64_t SteadySeconds() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// The per-user history file. A native build without a folder set keeps no history.
+bool AppendToHistoryFile(std::string_view rows) {
+  const std::string folder = history::HistoryFolder();
+  return folder.empty() || history::AppendHistory(folder, rows);
+}
+
 }  // namespace
 
 ModTMS::ModTMS(HidPlatform& hid, PollTimer& timer, HostFactory createHost, std::string settingsFile)
-    : Link(hid), timer_(timer), createHost_(std::move(createHost)), settingsFile_(std::move(settingsFile)) {
+    : Link(hid),
+      timer_(timer),
+      createHost_(std::move(createHost)),
+      settingsFile_(std::move(settingsFile)),
+      clock_{SteadySeconds, history::LocalNow},
+      history_(AppendToHistoryFile) {
   RenderLabelTexts();
 }
 
@@ -40,7 +56,11 @@ void ModTMS::StartUp() {
     tire.BatteryLevel = 0;
     tire.AlertRaised = false;
   }
+  for (TireWatch& watch : Watch) watch.Reset();
+  Receiver = std::nullopt;
+  ReceiverReadings = false;
   LoadSettings();
+  history_.StartAfresh(RowContents());
   DashwellHost = createHost_();
   const std::shared_ptr<Host> host = DashwellHost;
   SkinPath = host->GetInfo(kSkinFolderInfo);
@@ -91,6 +111,9 @@ void ModTMS::PollCycle() {
   TemperatureAlert = false;
 
   if (!Link.LinkUp) Link.LinkUp = Link.FindReceiver();
+  const bool found = Link.LinkUp;
+  int readings = 0;
+  bool endedEarly = false;
   if (Link.LinkUp) {
     for (TireRecord& tire : Tires) {
       if (!IsReceiverSlot(tire.SensorNumber)) continue;
@@ -98,11 +121,14 @@ void ModTMS::PollCycle() {
       const std::optional<SensorReading> reading = DecodeSensorReply(Link.ReplyBytes());
       // Not a reading (a failed read's zeros among them): this position and the
       // later ones keep what they had.
-      if (!reading) break;
-      if (!Link.LinkUp) break;
+      if (!reading || !Link.LinkUp) {
+        endedEarly = true;
+        break;
+      }
       tire.RawPressure = reading->RawPressure;
       tire.RawTemperature = reading->RawTemperature;
       tire.BatteryLevel = reading->BatteryLevel;
+      ++readings;
     }
   }
   if (!Link.LinkUp) {
@@ -114,14 +140,48 @@ void ModTMS::PollCycle() {
       tire.AlertRaised = false;
     }
   }
-  for (TireRecord& tire : Tires) JudgeTire(tire);
+  for (std::size_t i = 0; i < Tires.size(); ++i) Watch[i].Alert = JudgeTire(Tires[i]);
+
+  ReceiverReadings = readings > 0;
+  // Not answering: a time-out or a reply that is no reading ended the cycle before any reading.
+  Receiver = !found                        ? history::ReceiverStatus::NotFound
+             : endedEarly && readings == 0 ? history::ReceiverStatus::NotAnswering
+                                           : history::ReceiverStatus::Connected;
+  WatchTires(!Link.LinkUp);
 }
 
-void ModTMS::JudgeTire(TireRecord& tire) {
+void ModTMS::WatchTires(bool linkLost) {
+  try {
+    const std::int64_t now = clock_.steadySeconds ? clock_.steadySeconds() : 0;
+    for (std::size_t i = 0; i < Tires.size(); ++i) {
+      const AlertKind alert = Watch[i].Alert;
+      // Readings reset with the link: every window starts afresh.
+      if (linkLost && IsReceiverSlot(Tires[i].SensorNumber)) Watch[i].Reset();
+      Watch[i].Alert = alert;
+      Watch[i].TakeReading(Tires[i], now);
+    }
+    history_.Cycle(clock_.localTime ? clock_.localTime() : history::LocalTime{}, Receiver, RowContents());
+  } catch (...) {
+    // The figures beside the alerts never cost the front end its cycle.
+  }
+}
+
+std::array<TireRowContent, 5> ModTMS::RowContents() const {
+  std::array<TireRowContent, 5> rows;
+  for (std::size_t i = 0; i < Tires.size(); ++i) {
+    const TireRecord& tire = Tires[i];
+    rows[i] = {tire.SensorNumber, tire.RawPressure, tire.RawTemperature, tire.BatteryLevel,
+               Watch[i].Alert,    Watch[i].Leak(),  Watch[i].BatteryLow()};
+  }
+  return rows;
+}
+
+AlertKind ModTMS::JudgeTire(TireRecord& tire) {
   const std::uint8_t pressure = tire.RawPressure;
   const std::uint8_t temperature = tire.RawTemperature;
   const std::string* message = nullptr;
   bool* flag = nullptr;
+  AlertKind kind = AlertKind::Pressure;
   // The first row that applies; a tire out of its pressure limits is not judged on temperature.
   if (pressure != kNoReading && pressure < tire.MinPressure) {
     message = &tire.MinPressureMessage;
@@ -132,18 +192,20 @@ void ModTMS::JudgeTire(TireRecord& tire) {
   } else if (temperature != kNoReading && temperature > tire.MaxTemperature) {
     message = &tire.MaxTemperatureMessage;
     flag = &TemperatureAlert;
+    kind = AlertKind::Temperature;
   } else {
     tire.AlertRaised = false;
-    return;
+    return AlertKind::None;
   }
 
   *flag = true;
-  if (tire.AlertRaised || SilentMode) return;
+  if (tire.AlertRaised || SilentMode) return kind;
   if (const std::shared_ptr<Host> host = DashwellHost) {
     if (ScreenShown(*host) != kWarningScreen) ExecuteUnexamined(*host, kWarningScreenCommand);
     if (!message->empty()) ExecuteUnexamined(*host, std::string(kSayCommand) + *message);
   }
   tire.AlertRaised = true;
+  return kind;
 }
 
 void ModTMS::TimerTick() {

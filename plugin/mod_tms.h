@@ -4,11 +4,15 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/hid_com.h"
+#include "core/history_format.h"
 #include "core/settings_layout.h"
+#include "plugin/history_log.h"
 #include "plugin/host.h"
+#include "plugin/tire_watch.h"
 
 namespace ventiq {
 
@@ -65,6 +69,24 @@ class ModTMS {
   std::shared_ptr<Host> DashwellHost;
   ModHIDCom Link;
 
+  // Beyond the limits: per tire what its readings show over time, and the
+  // receiver as the last cycle found it (none before the first cycle).
+  std::array<TireWatch, 5> Watch;
+  std::optional<history::ReceiverStatus> Receiver;
+  // The last cycle took at least one reading from the receiver.
+  bool ReceiverReadings = false;
+
+  // The clocks of the health figures and the history; the system's unless a
+  // test sets its own.
+  struct HealthClock {
+    std::function<std::int64_t()> steadySeconds;
+    std::function<history::LocalTime()> localTime;
+  };
+  void SetHealthClock(HealthClock clock) { clock_ = std::move(clock); }
+  // Where the history rows go; the per-user history file unless a test says otherwise.
+  void SetHistoryAppend(HistoryLog::Append append) { history_ = HistoryLog(std::move(append)); }
+  const HistoryLog& History() const { return history_; }
+
   TireRecord& Tire(int position) { return Tires.at(static_cast<std::size_t>(position - 1)); }
   const TireRecord& Tire(int position) const { return Tires.at(static_cast<std::size_t>(position - 1)); }
 
@@ -94,8 +116,11 @@ class ModTMS {
   const std::string& TemperatureText(std::uint8_t rawTemperature) const { return temperatureTexts_[rawTemperature]; }
 
  private:
-  void JudgeTire(TireRecord& tire);
+  AlertKind JudgeTire(TireRecord& tire);
   void RenderLabelTexts();
+  // After the alerts: the health figures and the history rows of the cycle.
+  void WatchTires(bool linkLost);
+  std::array<TireRowContent, 5> RowContents() const;
 
   std::array<std::string, 256> pressureTexts_;
   std::array<std::string, 256> temperatureTexts_;
@@ -104,6 +129,8 @@ class ModTMS {
   HostFactory createHost_;
   std::string settingsFile_;
   bool cycleRunning_ = false;
+  HealthClock clock_;
+  HistoryLog history_;
 };
 
 }  // namespace ventiq

@@ -35,6 +35,8 @@ const char* const kNames[] = {
     "tms_alert_fl", "tms_alert_fr", "tms_alert_rr", "tms_alert_rl", "tms_alert_st",
     "tms_battery_fl", "tms_battery_fr", "tms_battery_rr", "tms_battery_rl", "tms_battery_st",
     " tms", "tms ", "tms_pressure_", "tms_alert_xx", "tms_battery_fl2", "LOAD;TMS.skin", "",
+    "tms_receiver", "tms_receiver_status", "tms_battery_low", "tms_leak", "tms_battery_low_fl", "tms_leak_rr",
+    "tms_cold_pressure_fr", "tms_cold_pressure_st", "tms_trend_rl", "tms_leak_", "tms_cold_pressure",
 };
 const char* const kSeparators[] = {".", ",", "\xC2\xB7"};
 
@@ -169,6 +171,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           text = PressureText(tms.Tire(position).RawPressure, pressureUnit, pressureUnitText, separator);
         } else if (const int hot = Position(lower, "tms_temperature_"); hot != 0) {
           text = TemperatureText(tms.Tire(hot).RawTemperature, temperatureUnit, temperatureUnitText, separator);
+        } else if (const int cold = Position(lower, "tms_cold_pressure_"); cold != 0) {
+          // The pressure label's form for the pressure at 20 C; no cycle has run, so
+          // no trend exists and the receiver's status is unknown.
+          const TireRecord& tire = tms.Tire(cold);
+          if (tire.RawPressure == kNoReading || tire.RawTemperature == kNoReading) {
+            text = "--- " + pressureUnitText;
+          } else if (!PressureUnitText(pressureUnit).empty()) {
+            const double absolute = tire.RawPressure * 2.5 - 100.0 + 101.325;
+            text = ShowKilopascal(absolute * 293.15 / (tire.RawTemperature - 40 + 273.15) - 101.325, pressureUnit,
+                                  separator) +
+                   pressureUnitText;
+          }
         }
         const std::string label = extension.ReturnLabel(name, input.Text(8));
         if (label != text) Broken(call + "label " + Printable(label) + ", expected " + Printable(text));
@@ -181,6 +195,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           text = TrueFalse(tms.Tire(position).AlertRaised);
         }
         if (lower == "tms_pressure_alert") text = TrueFalse(before.pressureAlert);
+        // Before any cycle: no reading taken, no battery low and no leak anywhere.
+        if (lower == "tms_receiver" || lower == "tms_battery_low" || lower == "tms_leak" ||
+            Position(lower, "tms_battery_low_") != 0 || Position(lower, "tms_leak_") != 0) {
+          text = "False";
+        }
         if (lower == "tms_temperature_alert") text = TrueFalse(before.temperatureAlert);
         if (lower == "tms_alert") {
           text = before.pressureAlert      ? skinFolder + "tms_pressure.gif"

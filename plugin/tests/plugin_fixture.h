@@ -17,7 +17,13 @@ namespace ventiq::testing {
 // and a receiver with five sensors.
 class PluginTest : public ::testing::Test {
  protected:
-  PluginTest() { receiver.respond = model.Responder(); }
+  // The history goes nowhere unless a test asks for it: under Wine the per-user
+  // file is one for every test program of the prefix.
+  PluginTest() {
+    receiver.respond = model.Responder();
+    tms.SetHistoryAppend(NoHistory);
+  }
+  static bool NoHistory(std::string_view) { return true; }
 
   void WriteSettings(std::string_view content) { WriteBytes(folder.File("Ventiq.ini"), content); }
   void StartUp() { tms.StartUp(); }
@@ -30,8 +36,11 @@ class PluginTest : public ::testing::Test {
   // A plug-in that starts from nothing, as on a thread of its own, sharing this
   // fixture's receiver and front end: unit texts that an index leaves alone stay empty.
   std::unique_ptr<ModTMS> FreshPlugin() {
-    return std::make_unique<ModTMS>(platform, spareTimer, [record = host] { return std::make_unique<FakeHost>(record); },
-                                    folder.File("Ventiq.ini"));
+    auto plugin = std::make_unique<ModTMS>(platform, spareTimer,
+                                           [record = host] { return std::make_unique<FakeHost>(record); },
+                                           folder.File("Ventiq.ini"));
+    plugin->SetHistoryAppend(NoHistory);
+    return plugin;
   }
   void Reading(int sensor, std::uint8_t pressure, std::uint8_t temperature, std::uint8_t battery = 100) {
     model.slot(sensor) = {pressure, temperature, battery};

@@ -20,6 +20,9 @@
 #include <string_view>
 #include <vector>
 
+#include <shlobj.h>
+
+#include "core/history_format.h"
 #include "core/win/hid_platform_win32.h"
 #include "core/win/owners.h"
 #include "plugin/tests/win/com_client.h"
@@ -606,6 +609,84 @@ TEST_F(EndToEnd, the_front_end_program_shows_the_plug_in_against_the_emulator) {
   EXPECT_NE(RegOpenKeyExW(HKEY_CLASSES_ROOT, L"Dashwell.SDK", 0, KEY_READ, left.Put()), ERROR_SUCCESS)
       << "the program left its registration behind at its end";
   EXPECT_TRUE(frontend::RegisterSdk());
+}
+
+// The per-user history file, as the plug-in in this process writes it.
+std::wstring HistoryFile() {
+  PWSTR folder = nullptr;
+  std::wstring file;
+  if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &folder))) {
+    file = std::wstring(folder) + L"\\Ventiq\\history.csv";
+  }
+  CoTaskMemFree(folder);
+  return file;
+}
+
+// The plug-in's own timer runs the cycles here, ten seconds apart, as the
+// leak window counts real time: about two minutes.
+TEST_F(EndToEnd, a_tire_losing_30_kpa_over_two_minutes_turns_its_leak_indicator_on_above_its_lower_limit) {
+  DeleteFileW(HistoryFile().c_str());
+  Start(kFineTires);
+  EXPECT_EQ(Cycle(), std::vector<std::wstring>{});
+  EXPECT_EQ(Tire(1).leak, L"False");
+  EXPECT_EQ(frontEnd_->View().receiver, L"True");
+  EXPECT_EQ(frontEnd_->View().receiverStatus, L"Receiver connected");
+  // 250 kPa at 25 C: 351.325 x 293.15 / 298.15 - 101.325 = 244.1
+  EXPECT_EQ(Tire(1).coldPressure, L"244KPa");
+
+  Receiver("sensor 1 pressure 220kPa over 120");
+  const std::size_t heardBefore = frontEnd_->Said().size();
+  std::optional<std::wstring> pressureWhenFound;
+  for (int cycle = 0; cycle < 14 && !pressureWhenFound; ++cycle) {
+    const std::size_t callsBefore = frontEnd_->HostLog().size();
+    ASSERT_TRUE(frontEnd_->PumpUntilCycles(1, 15000)) << "no tick within 15 s";
+    for (std::size_t i = callsBefore; i < frontEnd_->HostLog().size(); ++i) {
+      EXPECT_TRUE(frontEnd_->HostLog()[i].starts_with(L"cycle ")) << win::Narrow(frontEnd_->HostLog()[i]);
+    }
+    frontEnd_->Refresh();
+    if (Tire(1).leak == L"True") pressureWhenFound = Tire(1).pressure;
+    EXPECT_EQ(frontEnd_->View().anyLeak, Tire(1).leak);
+  }
+  ASSERT_TRUE(pressureWhenFound.has_value()) << "no leak within two minutes; the tire reads " << win::Narrow(Tire(1).pressure);
+  // 20 kPa of cold pressure at 25 C is 20.34 kPa on the gauge: 227.5 kPa or
+  // less (shown as "228KPa"), far above the lower limit of 170 kPa.
+  const int kilopascal = std::stoi(*pressureWhenFound);
+  EXPECT_LE(kilopascal, 228);
+  EXPECT_GE(kilopascal, 220);
+  EXPECT_EQ(Tire(1).alert, L"False");
+  EXPECT_EQ(frontEnd_->View().pressureAlert, L"False");
+  EXPECT_EQ(frontEnd_->View().alertPicture, L"False");
+  EXPECT_EQ(frontEnd_->Screen(), L"Main.skin");
+  EXPECT_EQ(frontEnd_->Said().size(), heardBefore);
+  EXPECT_EQ(Tire(2).leak, L"False");
+
+  // The history holds the receiver's row and the front left tire's falling rows.
+  const std::vector<std::string> rows = testing::NonBlankLines(testing::ReadBytes(win::Narrow(HistoryFile())));
+  ASSERT_GE(rows.size(), 8u);
+  EXPECT_EQ(rows[0], history::kHeader);
+  const std::regex receiverRow(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d,RX,,,,,,,,,connected)");
+  EXPECT_TRUE(std::regex_match(rows[1], receiverRow)) << rows[1];
+  EXPECT_TRUE(rows[2].ends_with(",FL,1,250.0,25,100,244.1,none,0,0,")) << rows[2];
+  EXPECT_TRUE(rows.back().find(",FL,1,") != std::string::npos && rows.back().ends_with(",none,1,0,")) << rows.back();
+}
+
+TEST_F(EndToEnd, unplugging_the_receiver_turns_its_indicator_off_and_its_status_to_not_found) {
+  Start(kFineTires);
+  Cycle();
+  EXPECT_EQ(frontEnd_->View().receiver, L"True");
+  EXPECT_EQ(frontEnd_->View().receiverStatus, L"Receiver connected");
+  Receiver("unplug");
+  Cycle();  // the exchange fails on the broken handles
+  EXPECT_EQ(frontEnd_->View().receiver, L"False");
+  Cycle();  // the search finds no receiver
+  EXPECT_EQ(frontEnd_->View().receiver, L"False");
+  EXPECT_EQ(frontEnd_->View().receiverStatus, L"Receiver not found");
+  EXPECT_EQ(Tire(1).coldPressure, L"--- KPa");
+  EXPECT_EQ(Tire(1).pressure, L"--- KPa") << "the specified labels as before";
+  Receiver("plug");
+  Cycle();
+  EXPECT_EQ(frontEnd_->View().receiver, L"True");
+  EXPECT_EQ(frontEnd_->View().receiverStatus, L"Receiver connected");
 }
 
 }  // namespace

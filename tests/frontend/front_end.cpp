@@ -74,7 +74,7 @@ bool DeleteClassesTree(const std::wstring& key) {
 
 // Window layout, in pixels of the client area.
 constexpr int kClientWidth = 760;
-constexpr int kClientHeight = 700;
+constexpr int kClientHeight = 740;
 constexpr RECT kCarBody = {300, 110, 460, 450};
 constexpr RECT kWheels[] = {{272, 150, 300, 220}, {460, 150, 488, 220}, {460, 340, 488, 410}, {272, 340, 300, 410}};
 constexpr RECT kSpareWheel = {350, 462, 410, 522};
@@ -303,6 +303,7 @@ struct FrontEnd::Parts {
     HWND temperature = nullptr;
     HWND alert = nullptr;
     HWND battery = nullptr;
+    HWND health = nullptr;  // cold pressure, trend, leak and low battery
   };
 
   win::UniqueWindow frame;
@@ -311,6 +312,7 @@ struct FrontEnd::Parts {
   HWND pressureAlert = nullptr;
   HWND temperatureAlert = nullptr;
   HWND picture = nullptr;
+  HWND receiver = nullptr;
   HWND status = nullptr;
   std::array<TirePanel, 5> panels;
   win::UniqueFont bannerFont;
@@ -542,8 +544,10 @@ HRESULT FrontEnd::Start() {
     // The plug-in scales a full battery to 65536.
     SendMessageW(panel.battery, TBM_SETRANGEMIN, FALSE, 0);
     SendMessageW(panel.battery, TBM_SETRANGEMAX, TRUE, 65536);
+    panel.health = Child(frame, L"STATIC", L"", SS_LEFT, at.x, at.y + 112, 230, 36, 0, parts.font.Get());
   }
-  parts.status = Child(frame, L"STATIC", L"Said: nothing yet", SS_LEFT, 30, 662, 700, 30, 0, parts.font.Get());
+  parts.receiver = Child(frame, L"STATIC", L"", SS_LEFT, 30, 88, 700, 20, 0, parts.font.Get());
+  parts.status = Child(frame, L"STATIC", L"Said: nothing yet", SS_LEFT, 30, 700, 700, 30, 0, parts.font.Get());
   if (options_.showWindow) {
     ShowWindow(frame, SW_SHOWNORMAL);
     UpdateWindow(frame);
@@ -764,11 +768,19 @@ void FrontEnd::Refresh() {
     tire.temperature = extension.Label(std::wstring(L"tms_temperature_") + kSuffixes[i]);
     tire.alert = extension.Indicator(std::wstring(L"tms_alert_") + kSuffixes[i]);
     tire.battery = extension.Slider(std::wstring(L"tms_battery_") + kSuffixes[i]);
+    tire.coldPressure = extension.Label(std::wstring(L"tms_cold_pressure_") + kSuffixes[i]);
+    tire.trend = extension.Label(std::wstring(L"tms_trend_") + kSuffixes[i]);
+    tire.leak = extension.Indicator(std::wstring(L"tms_leak_") + kSuffixes[i]);
+    tire.batteryLow = extension.Indicator(std::wstring(L"tms_battery_low_") + kSuffixes[i]);
   }
   view_.silent = extension.Indicator(L"tms_silent");
   view_.pressureAlert = extension.Indicator(L"tms_pressure_alert");
   view_.temperatureAlert = extension.Indicator(L"tms_temperature_alert");
   view_.alertPicture = extension.Indicator(L"tms_alert");
+  view_.receiver = extension.Indicator(L"tms_receiver");
+  view_.receiverStatus = extension.Label(L"tms_receiver_status");
+  view_.anyLeak = extension.Indicator(L"tms_leak");
+  view_.anyBatteryLow = extension.Indicator(L"tms_battery_low");
   if (!window_) return;
 
   Parts& parts = *window_;
@@ -778,6 +790,12 @@ void FrontEnd::Refresh() {
     SetTextIfChanged(parts.panels[i].temperature, tire.temperature);
     SetTextIfChanged(parts.panels[i].alert, IndicatorText(tire.alert, L"ALERT"));
     SendMessageW(parts.panels[i].battery, TBM_SETPOS, TRUE, tire.battery);
+    std::wstring health = L"Cold " + tire.coldPressure;
+    if (!tire.trend.empty()) health += L"   trend " + tire.trend;
+    health += L"\n";
+    if (tire.leak == L"True") health += L"LEAK  ";
+    if (tire.batteryLow == L"True") health += L"BATTERY LOW";
+    SetTextIfChanged(parts.panels[i].health, health);
     InvalidateRect(parts.panels[i].alert, nullptr, TRUE);
   }
   SetTextIfChanged(parts.pressureAlert, view_.pressureAlert == L"True" ? L"Pressure alert" : L"Pressure OK");
@@ -787,6 +805,11 @@ void FrontEnd::Refresh() {
   std::wstring picture = view_.alertPicture;
   if (const std::size_t slash = picture.find_last_of(L"\\/"); slash != std::wstring::npos) picture.erase(0, slash + 1);
   SetTextIfChanged(parts.picture, view_.alertPicture == L"False" ? L"No warning picture" : L"Picture: " + picture);
+  std::wstring receiver = view_.receiverStatus.empty() ? L"Receiver: not polled yet" : view_.receiverStatus;
+  receiver += view_.receiver == L"True" ? L" - readings taken" : L" - no readings";
+  if (view_.anyLeak == L"True") receiver += L" - a tire is losing air";
+  if (view_.anyBatteryLow == L"True") receiver += L" - a sensor battery is low";
+  SetTextIfChanged(parts.receiver, receiver);
   SendMessageW(parts.silent, BM_SETCHECK, view_.silent == L"True" ? BST_CHECKED : BST_UNCHECKED, 0);
   SetTextIfChanged(parts.silent, view_.silent == L"True" ? L"Silent mode: on" : L"Silent mode: off");
   for (HWND indicator : {parts.pressureAlert, parts.temperatureAlert, parts.picture, parts.banner}) {

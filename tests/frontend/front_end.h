@@ -40,6 +40,10 @@ struct TireView {
   std::wstring temperature;  // ReturnLabel "tms_temperature_xx"
   std::wstring alert;        // ReturnIndicatorEx "tms_alert_xx"
   LONG battery = 0;          // ReturnSlider "tms_battery_xx"
+  std::wstring coldPressure; // ReturnLabel "tms_cold_pressure_xx"
+  std::wstring trend;        // ReturnLabel "tms_trend_xx"
+  std::wstring leak;         // ReturnIndicatorEx "tms_leak_xx"
+  std::wstring batteryLow;   // ReturnIndicatorEx "tms_battery_low_xx"
 };
 
 struct ScreenView {
@@ -48,6 +52,10 @@ struct ScreenView {
   std::wstring pressureAlert;     // "tms_pressure_alert"
   std::wstring temperatureAlert;  // "tms_temperature_alert"
   std::wstring alertPicture;      // "tms_alert"
+  std::wstring receiver;          // "tms_receiver"
+  std::wstring receiverStatus;    // ReturnLabel "tms_receiver_status"
+  std::wstring anyLeak;           // "tms_leak"
+  std::wstring anyBatteryLow;     // "tms_battery_low"
 };
 
 struct Options {

@@ -38,9 +38,10 @@ std::string CycleLine(const FrontEnd& frontEnd, int cycle, ULONGLONG started, st
   for (std::size_t i = 0; i < 5; ++i) {
     const TireView& tire = view.tires[i];
     line += std::string(" ") + kShort[i] + " " + Utf8(tire.pressure) + " " + Utf8(tire.temperature) +
-            (tire.alert == L"True" ? " ALERT" : "") + " ";
+            (tire.alert == L"True" ? " ALERT" : "") + (tire.leak == L"True" ? " LEAK" : "") +
+            (tire.batteryLow == L"True" ? " BATTERY-LOW" : "") + " ";
   }
-  line += "| screen " + Utf8(frontEnd.Screen());
+  line += "| " + Utf8(view.receiverStatus) + " | screen " + Utf8(frontEnd.Screen());
   if (view.silent == L"True") line += ", silent";
   for (std::size_t i = saidBefore; i < frontEnd.Said().size(); ++i) line += ", said \"" + Utf8(frontEnd.Said()[i]) + "\"";
   return line;
