@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -11,6 +12,7 @@
 #include "config/frm_main.h"
 #include "config/learning.h"
 #include "config/win/cls_anim_control.h"
+#include "config/win/history_page.h"
 #include "config/win/picture_box_animation.h"
 #include "config/win/pictures.h"
 #include "core/hid_com.h"
@@ -100,6 +102,9 @@ class FrmMainWindow final : public FrmMainView, public LearningView {
   void CreatePanel(int index);
   void LayOutPanel(int index);
   void LayOutCar();
+  // The History tab's page, made when the tab is first chosen.
+  void ShowHistoryPage(bool visible);
+  HistorySettings CurrentHistorySettings();
   void SetText(int id, std::string_view text);
   std::string Text(int id) const;
   void InvalidateTire(int position);
@@ -157,6 +162,8 @@ class FrmMainWindow final : public FrmMainView, public LearningView {
   Learning learning_{*this, animation_, learningSettings_, link_};
   // The Learn button that started the running learning, which takes the focus back at its end.
   int learnButton_ = 0;
+
+  std::unique_ptr<HistoryPage> historyPage_;
 };
 
 }  // namespace ventiq::win
