@@ -430,21 +430,22 @@ std::string LatestReadingText(const LatestReading& latest, const Units& units) {
                           pressureUnit
                     : std::string("---");
   };
+  // Two lines: the reading, then what is derived from it.
   std::string text = pressure(row.pressureKpa) + ", ";
   text += Has(row.temperatureC)
               ? TemperatureLabel(TemperatureIn(row.temperatureC, units.temperature), units.decimalSeparator) + " " +
                     temperatureUnit
               : std::string("---");
-  text += "; cold " + pressure(row.coldPressureKpa);
+  text += ", battery ";
+  text += Has(row.batteryPct) ? FormatDecimal(row.batteryPct, 0, units.decimalSeparator) + " %" : "---";
+  text += "\r\ncold " + pressure(row.coldPressureKpa);
   if (latest.trendKpa) {
     const double trend = PressureIn(*latest.trendKpa, units.pressure);
     // The trend's own sign, also where the figure rounds to zero.
     const std::string figure = PressureLabel(std::abs(trend), units.pressure, units.decimalSeparator);
     text += ", " + std::string(trend < 0 ? "-" : "+") + figure + " " + pressureUnit + "/h";
   }
-  text += "; battery ";
-  text += Has(row.batteryPct) ? FormatDecimal(row.batteryPct, 0, units.decimalSeparator) + " %" : "---";
-  text += "; " + LocalClock(row.time, row.offsetMinutes);
+  text += " at " + LocalClock(row.time, row.offsetMinutes);
   return text;
 }
 

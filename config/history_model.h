@@ -161,8 +161,7 @@ struct Units {
 };
 // "Front left (FL)".
 std::string LegendText(int position);
-// "247.5 KPa, 25 °C; cold 240.1 KPa, -1.2 KPa/h; battery 80 %; 07:15"
-// or "no readings".
+// "248 KPa, 25 °C, battery 80 %" CRLF "cold 240 KPa, -1 KPa/h at 07:15", or "no readings".
 std::string LatestReadingText(const LatestReading& latest, const Units& units);
 // "Receiver: connected", "Receiver: not found", "Receiver: not answering", "Receiver: no record".
 std::string ReceiverText(std::optional<ReceiverStatus> status);

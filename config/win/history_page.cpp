@@ -237,7 +237,7 @@ void HistoryPage::Redraw() {
     const Selection selected(buffer.Get(), bitmap.Get());
     const bool pressure = id == IDC_PIC_PRESSURE_PLOT;
     (pressure ? pressureLabels_ : temperatureLabels_) = DrawQuantityPlot(
-        buffer.Get(), client, GetWindowFont(page_),
+        buffer.Get(), client, GetWindowFont(page_), margins_,
         pressure ? history::Quantity::Pressure : history::Quantity::Temperature, history_, plot_, settings_,
         Window(), localOffset_, !pressure);
     InvalidateRect(control, nullptr, FALSE);
@@ -251,7 +251,7 @@ void HistoryPage::OnDrawItem(HWND, const DRAWITEMSTRUCT* item) {
     const bool pressure = id == IDC_PIC_PRESSURE_PLOT;
     PaintBuffered(*item, [&](HDC dc, const RECT& area) {
       (pressure ? pressureLabels_ : temperatureLabels_) = DrawQuantityPlot(
-          dc, area, GetWindowFont(page_), pressure ? history::Quantity::Pressure : history::Quantity::Temperature,
+          dc, area, GetWindowFont(page_), margins_, pressure ? history::Quantity::Pressure : history::Quantity::Temperature,
           history_, plot_, settings_, Window(), localOffset_, !pressure);
     });
   } else if (id == IDC_PIC_MARKS) {
@@ -310,14 +310,21 @@ void HistoryPage::LayOut() {
   y += line;
   Place(Control(IDC_PIC_TEMPERATURE_PLOT), margin, y, plotRight - margin, temperatureHeight);
   y += temperatureHeight;
-  PlotMargins margins;
   {
+    // The plots' value labels and the lanes' names share the room left of the plots' areas.
     const WindowDc dc(page_);
-    margins = MarginsFor(dc.Get(), GetWindowFont(page_));
+    margins_ = MarginsFor(dc.Get(), GetWindowFont(page_));
+    const Selection font(dc.Get(), GetWindowFont(page_));
+    for (const int id : {IDC_LBL_LEAK_MARKS, IDC_LBL_BATTERY_MARKS}) {
+      const std::wstring name = WindowText(Control(id));
+      SIZE extent{};
+      GetTextExtentPoint32W(dc.Get(), name.c_str(), static_cast<int>(name.size()), &extent);
+      margins_.left = std::max<int>(margins_.left, extent.cx + margin);
+    }
   }
   // The lanes of marks lie under the time axis, as wide as the plots' areas.
-  const LONG lanesLeft = margin + margins.left;
-  Place(Control(IDC_PIC_MARKS), lanesLeft, y, plotRight - margins.right - lanesLeft, lanes);
+  const LONG lanesLeft = margin + margins_.left;
+  Place(Control(IDC_PIC_MARKS), lanesLeft, y, plotRight - margins_.right - lanesLeft, lanes);
   Place(Control(IDC_LBL_LEAK_MARKS), 0, y, lanesLeft - margin / 2, line);
   Place(Control(IDC_LBL_BATTERY_MARKS), 0, y + line, lanesLeft - margin / 2, line);
   Place(Control(IDC_LBL_NO_HISTORY), 2 * margin, top + 2 * line, plotRight - 3 * margin, 6 * line);

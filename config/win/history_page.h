@@ -79,6 +79,7 @@ class HistoryPage {
   history::Plot plot_;
   std::int64_t readAt_ = 0;
   int localOffset_ = 0;
+  PlotMargins margins_;
   AxisLabels pressureLabels_;
   AxisLabels temperatureLabels_;
 };

@@ -137,14 +137,14 @@ PlotMargins MarginsFor(HDC dc, HFONT font) {
   return {label.cx + metrics.tmAveCharWidth, metrics.tmAveCharWidth * 3};
 }
 
-AxisLabels DrawQuantityPlot(HDC dc, const RECT& area, HFONT font, Quantity quantity, const history::History& history,
+AxisLabels DrawQuantityPlot(HDC dc, const RECT& area, HFONT font, PlotMargins margins, Quantity quantity,
+                            const history::History& history,
                             const history::Plot& plot, const HistorySettings& settings, TimeWindow window,
                             int fallbackOffset, bool timeLabels) {
   AxisLabels labels;
   const Selection selectedFont(dc, font);
   TEXTMETRICW metrics{};
   GetTextMetricsW(dc, &metrics);
-  const PlotMargins margins = MarginsFor(dc, font);
   const int lineHeight = metrics.tmHeight;
   RECT inner{area.left + margins.left, area.top + lineHeight / 2, area.right - margins.right,
              area.bottom - (timeLabels ? lineHeight + 4 : lineHeight / 2)};
@@ -274,7 +274,7 @@ void DrawMarks(HDC dc, const RECT& area, const history::Plot& plot, const Histor
   const Mapping map{area, window, 0, 1};
   Gdiplus::Graphics graphics(dc);
   graphics.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
-  const Gdiplus::SolidBrush lane(GdiplusColour(kGround, 40));
+  const Gdiplus::SolidBrush lane(GdiplusColour(kGround));
   for (int index = 0; index < 2; ++index) {
     const auto top = static_cast<float>(area.top + index * laneHeight + 1);
     graphics.FillRectangle(&lane, static_cast<float>(area.left), top, static_cast<float>(area.right - area.left),

@@ -55,7 +55,7 @@ PlotMargins MarginsFor(HDC dc, HFONT font);
 
 // A pressure or temperature plot over the window, antialiased, with its grid,
 // value labels, dashed limits and, when `timeLabels`, the time axis's labels.
-AxisLabels DrawQuantityPlot(HDC dc, const RECT& area, HFONT font, history::Quantity quantity,
+AxisLabels DrawQuantityPlot(HDC dc, const RECT& area, HFONT font, PlotMargins margins, history::Quantity quantity,
                             const history::History& history, const history::Plot& plot,
                             const HistorySettings& settings, TimeWindow window, int fallbackOffset,
                             bool timeLabels);

@@ -159,11 +159,11 @@ TEST_F(HistoryPageTest, legend_latest_readings_and_receiver_are_statics_that_mat
                                    L"Spare (ST)"};
   // Minute 50 is 09:59, 45 is 09:54, 41 is 09:50.
   const wchar_t* const latest[] = {
-      L"223 KPa, 25 \u00B0C; cold 218 KPa; battery 80 %; 09:59",
-      L"255 KPa, 21 \u00B0C; cold 250 KPa; battery 90 %; 09:50",
-      L"250 KPa, 22 \u00B0C; cold 244 KPa; battery 85 %; 09:54",
-      L"245 KPa, 21 \u00B0C; cold 240 KPa; battery 88 %; 09:50",
-      L"280 KPa, 18 \u00B0C; cold 285 KPa; battery 7 %; 09:50",
+      L"223 KPa, 25 \u00B0C, battery 80 %\r\ncold 218 KPa at 09:59",
+      L"255 KPa, 21 \u00B0C, battery 90 %\r\ncold 250 KPa at 09:50",
+      L"250 KPa, 22 \u00B0C, battery 85 %\r\ncold 244 KPa at 09:54",
+      L"245 KPa, 21 \u00B0C, battery 88 %\r\ncold 240 KPa at 09:50",
+      L"280 KPa, 18 \u00B0C, battery 7 %\r\ncold 285 KPa at 09:50",
   };
   for (int tire = 0; tire < 5; ++tire) {
     EXPECT_EQ(Text(*page, IDC_LBL_LEGEND1 + tire), legend[tire]);
@@ -198,7 +198,7 @@ TEST_F(HistoryPageTest, a_unit_change_redraws_the_axis_labels_and_the_texts) {
   EXPECT_GE(std::stod(page->TemperatureLabels().values.back()), 194.0);
   EXPECT_EQ(Text(*page, IDC_LBL_PRESSURE_PLOT), L"Pressure (Bar)");
   EXPECT_EQ(Text(*page, IDC_LBL_TEMPERATURE_PLOT), L"Temperature (\u00B0F)");
-  EXPECT_EQ(Text(*page, IDC_LBL_LATEST1), L"2.23 Bar, 77 \u00B0F; cold 2.18 Bar; battery 80 %; 09:59");
+  EXPECT_EQ(Text(*page, IDC_LBL_LATEST1), L"2.23 Bar, 77 \u00B0F, battery 80 %\r\ncold 2.18 Bar at 09:59");
 }
 
 TEST_F(HistoryPageTest, the_range_buttons_choose_the_time_axis) {
@@ -221,8 +221,8 @@ TEST_F(HistoryPageTest, the_range_buttons_choose_the_time_axis) {
   // Both plots share the axis.
   EXPECT_EQ(page->PressureLabels().times, page->TemperatureLabels().times);
 
-  // Reachable from the keyboard: the option group, Refresh and Open folder take the focus.
-  for (const int id : {IDC_OPT_RANGE0, IDC_CMD_REFRESH, IDC_CMD_OPEN_FOLDER}) {
+  // Reachable from the keyboard: the chosen option of the group, Refresh and Open folder take the focus.
+  for (const int id : {IDC_OPT_RANGE0 + 2, IDC_CMD_REFRESH, IDC_CMD_OPEN_FOLDER}) {
     EXPECT_NE(GetWindowLongW(GetDlgItem(page->Handle(), id), GWL_STYLE) & WS_TABSTOP, 0) << id;
   }
   EXPECT_NE(GetWindowLongW(page->Handle(), GWL_EXSTYLE) & WS_EX_CONTROLPARENT, 0);
@@ -241,7 +241,7 @@ TEST_F(HistoryPageTest, open_folder_and_refresh) {
   EXPECT_EQ(page->Data().rows.size(), 24u);
   // Ten minutes of cold pressure since the receiver came back: 217.5, 217.5
   // and 215 kPa at -600, -60 and 0 s fit a slope of -550 / 218400 kPa/s, -9.07 kPa/h.
-  EXPECT_EQ(Text(*page, IDC_LBL_LATEST1), L"220 KPa, 25 \u00B0C; cold 215 KPa, -9 KPa/h; battery 80 %; 10:00");
+  EXPECT_EQ(Text(*page, IDC_LBL_LATEST1), L"220 KPa, 25 \u00B0C, battery 80 %\r\ncold 215 KPa, -9 KPa/h at 10:00");
   EXPECT_EQ(Text(*page, IDC_LBL_SKIPPED), L"1 line skipped (incomplete or unreadable)");
 }
 
@@ -337,10 +337,10 @@ TEST_F(HistoryDrawingTest, no_line_crosses_the_ten_minutes_the_receiver_was_lost
   const history::Plot plot = history::BuildPlot(history_);
   Canvas canvas(600, 200);
   const RECT area{0, 0, canvas.width, canvas.height};
-  // Grey lines and no limits: every light pixel inside the plot is a line.
-  win::DrawQuantityPlot(canvas.dc.Get(), area, font_, history::Quantity::Pressure, history_, plot,
-                        Settings(kKilopascal, kCelsius, false), {kNow - 3600, kNow}, 0, false);
   const win::PlotMargins margins = win::MarginsFor(canvas.dc.Get(), font_);
+  // Grey lines and no limits: every light pixel inside the plot is a line.
+  win::DrawQuantityPlot(canvas.dc.Get(), area, font_, margins, history::Quantity::Pressure, history_, plot,
+                        Settings(kKilopascal, kCelsius, false), {kNow - 3600, kNow}, 0, false);
   const RECT inner{margins.left, 0, canvas.width - margins.right, canvas.height};
   const auto lightPixels = [&](int x) {
     int count = 0;
@@ -413,6 +413,8 @@ std::int64_t Now() {
 }
 
 TEST(ConfigHistoryTab, the_fifth_tab_shows_the_users_history_and_follows_the_units_of_page_1) {
+  // The screenshot is written through the imaging component.
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   const UserHistoryFolder folder;
   // The scenario ending a minute ago, so that the last hour shows all of it.
   testing::WriteBytes(history::FileInFolder(folder.Folder(), history::kFileName), Scenario(Now() - 51 * 60));
@@ -427,8 +429,8 @@ TEST(ConfigHistoryTab, the_fifth_tab_shows_the_users_history_and_follows_the_uni
   EXPECT_TRUE(window->Visible(IDC_HISTORY_PAGE));
   for (int panel = 1; panel <= kPanels; ++panel) EXPECT_FALSE(window->Visible(IDC_PIC_CONTAINER1 + panel - 1));
   EXPECT_EQ(window->Text(IDC_LBL_LEGEND1), L"Front left (FL)");
-  EXPECT_TRUE(window->Text(IDC_LBL_LATEST1).starts_with(L"223 KPa, 25 \u00B0C; cold 218 KPa; battery 80 %; "));
-  EXPECT_TRUE(window->Text(IDC_LBL_LATEST1 + 4).starts_with(L"280 KPa, 18 \u00B0C; cold 285 KPa; battery 7 %; "));
+  EXPECT_TRUE(window->Text(IDC_LBL_LATEST1).starts_with(L"223 KPa, 25 \u00B0C, battery 80 %\r\ncold 218 KPa at "));
+  EXPECT_TRUE(window->Text(IDC_LBL_LATEST1 + 4).starts_with(L"280 KPa, 18 \u00B0C, battery 7 %\r\ncold 285 KPa at "));
   EXPECT_EQ(window->Text(IDC_LBL_RECEIVER), L"Receiver: connected");
   EXPECT_EQ(window->Text(IDC_LBL_PRESSURE_PLOT), L"Pressure (KPa)");
   window->Click(IDC_OPT_RANGE0);
@@ -444,7 +446,7 @@ TEST(ConfigHistoryTab, the_fifth_tab_shows_the_users_history_and_follows_the_uni
   window->Settle();
   EXPECT_EQ(window->Text(IDC_LBL_PRESSURE_PLOT), L"Pressure (Bar)");
   EXPECT_EQ(window->Text(IDC_LBL_TEMPERATURE_PLOT), L"Temperature (\u00B0F)");
-  EXPECT_TRUE(window->Text(IDC_LBL_LATEST1).starts_with(L"2.23 Bar, 77 \u00B0F; cold 2.18 Bar; battery 80 %; "));
+  EXPECT_TRUE(window->Text(IDC_LBL_LATEST1).starts_with(L"2.23 Bar, 77 \u00B0F, battery 80 %\r\ncold 2.18 Bar at "));
 
   window->Click(IDC_CMD_EXIT);
   EXPECT_TRUE(window->WaitForExit());
