@@ -38,16 +38,35 @@ int DaysInMonth(int year, int month) {
   return month == 2 && leap ? 29 : kDays[month - 1];
 }
 
-// A number written with a period, as the plug-in writes it whatever the locale.
+// A number written with a period, as the plug-in writes it whatever the
+// locale: an optional minus, digits, and a period with digits. Read here
+// rather than by the C library, whose conversion consults the locale and is
+// the larger part of reading a week of rows on some runtimes.
 bool Number(std::string_view field, float& value) {
   if (field.empty()) {
     value = kNone;
     return true;
   }
-  double parsed = 0;
-  const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), parsed);
-  if (error != std::errc() || end != field.data() + field.size() || !std::isfinite(parsed)) return false;
-  value = static_cast<float>(parsed);
+  std::size_t at = field[0] == '-' ? 1 : 0;
+  const std::size_t digitsFrom = at;
+  std::uint64_t whole = 0;
+  while (at < field.size() && field[at] >= '0' && field[at] <= '9' && at - digitsFrom < 15) {
+    whole = whole * 10 + static_cast<std::uint64_t>(field[at++] - '0');
+  }
+  if (at == digitsFrom) return false;
+  std::uint64_t fraction = 0;
+  double scale = 1;
+  if (at < field.size() && field[at] == '.') {
+    const std::size_t fractionFrom = ++at;
+    while (at < field.size() && field[at] >= '0' && field[at] <= '9' && at - fractionFrom < 9) {
+      fraction = fraction * 10 + static_cast<std::uint64_t>(field[at++] - '0');
+      scale *= 10;
+    }
+    if (at == fractionFrom) return false;
+  }
+  if (at != field.size()) return false;
+  const double number = static_cast<double>(whole) + static_cast<double>(fraction) / scale;
+  value = static_cast<float>(field[0] == '-' ? -number : number);
   return true;
 }
 
@@ -131,6 +150,7 @@ ParsedLine ParseLine(std::string_view line) {
   std::array<std::string_view, kColumnCount> fields;
   std::size_t count = 0;
   std::size_t start = 0;
+  // A plain loop: the runtime's memchr is a slow one on some systems, and the fields are short.
   for (std::size_t i = 0; i <= line.size(); ++i) {
     if (i == line.size() || line[i] == ',') {
       // A decimal comma splits a number into two fields: too many fields.
@@ -182,10 +202,14 @@ ParsedLine ParseLine(std::string_view line) {
 
 void AppendFileText(History& history, std::string_view text) {
   const std::size_t before = history.rows.size();
+  // A row of the plug-in's takes some 70 bytes.
+  history.rows.reserve(before + text.size() / 64);
   std::size_t start = 0;
+  const char* const data = text.data();
   while (start < text.size()) {
-    const std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) {
+    std::size_t end = start;
+    while (end < text.size() && data[end] != '\n') ++end;
+    if (end == text.size()) {
       // The plug-in appends whole lines; one without its end is still being written.
       ++history.skippedLines;
       break;

@@ -59,6 +59,12 @@ TEST(HistoryLine, TableOfLines) {
       {"not a number", Replaced(3, "abc"), LineKind::Malformed},
       {"nan", Replaced(3, "nan"), LineKind::Malformed},
       {"number with trailing text", Replaced(4, "25C"), LineKind::Malformed},
+      {"exponent", Replaced(3, "2.475e2"), LineKind::Malformed},
+      {"period without digits", Replaced(3, "247."), LineKind::Malformed},
+      {"plus sign", Replaced(4, "+25"), LineKind::Malformed},
+      {"minus alone", Replaced(4, "-"), LineKind::Malformed},
+      {"negative temperature", Replaced(4, "-12"), LineKind::Data},
+      {"more decimals than written", Replaced(3, "247.125"), LineKind::Data},
       {"unknown position", Replaced(1, "XX"), LineKind::Malformed},
       {"position in small letters", Replaced(1, "fl"), LineKind::Malformed},
       {"unknown alert", Replaced(7, "low"), LineKind::Malformed},
@@ -92,6 +98,10 @@ TEST(HistoryLine, FieldsOfAFullRow) {
   EXPECT_FALSE(row.leak);
   EXPECT_FALSE(row.batteryLow);
   EXPECT_EQ(row.receiver, 0);
+
+  EXPECT_FLOAT_EQ(ParseLine(Replaced(4, "-12.5")).row.temperatureC, -12.5f);
+  EXPECT_FLOAT_EQ(ParseLine(Replaced(3, "0.0")).row.pressureKpa, 0.0f);
+  EXPECT_FLOAT_EQ(ParseLine(Replaced(3, "247.125")).row.pressureKpa, 247.125f);
 
   const Row spare =
       ParseLine("2026-12-13T07:15:07-03:30,ST,5,,-5,,,temperature,1,1,not answering").row;

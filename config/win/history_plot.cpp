@@ -234,6 +234,10 @@ AxisLabels DrawQuantityPlot(HDC dc, const RECT& area, HFONT font, PlotMargins ma
       for (const history::Run& run : runs[tire]) {
         const std::vector<Gdiplus::PointF> points = SteppedLine(run, map, quantity, settings.units);
         if (points.size() >= 2) {
+          // A run denser than the pixels is a band of vertical strokes on whole
+          // columns, where smoothing shows nothing and costs most of the drawing.
+          const bool dense = points.size() > static_cast<std::size_t>(inner.right - inner.left);
+          graphics.SetSmoothingMode(dense ? Gdiplus::SmoothingModeNone : Gdiplus::SmoothingModeAntiAlias);
           graphics.DrawLines(&pen, points.data(), static_cast<INT>(points.size()));
         } else if (points.size() == 1) {
           // A single reading, closed at once: a dot.
@@ -281,14 +285,26 @@ void DrawMarks(HDC dc, const RECT& area, const history::Plot& plot, const Histor
                            static_cast<float>(laneHeight - 2));
     const auto& periods = index == 0 ? plot.leaks : plot.lowBatteries;
     const float row = static_cast<float>(laneHeight - 2) / 5.0f;
+    // Periods that touch on the screen are one bar: a week of short ones draws as fast as a few.
+    std::array<std::vector<std::pair<float, float>>, 5> bars;
     for (const history::Period& period : periods) {
       if (period.to < window.from || period.from > window.to) continue;
-      const auto tire = static_cast<std::size_t>(period.position - 1);
-      const Gdiplus::SolidBrush bar(GdiplusColour(TireColour(settings, tire)));
       const float from = map.X(std::max(period.from, window.from));
       // A period of one row still shows: two pixels at least.
       const float to = std::max(map.X(std::min(period.to, window.to)), from + 2.0f);
-      graphics.FillRectangle(&bar, from, top + row * static_cast<float>(tire), to - from, std::max(1.0f, row - 0.5f));
+      auto& tireBars = bars.at(static_cast<std::size_t>(period.position - 1));
+      if (!tireBars.empty() && from <= tireBars.back().second + 1.0f) {
+        tireBars.back().second = std::max(tireBars.back().second, to);
+      } else {
+        tireBars.emplace_back(from, to);
+      }
+    }
+    for (std::size_t tire = 0; tire < bars.size(); ++tire) {
+      const Gdiplus::SolidBrush bar(GdiplusColour(TireColour(settings, tire)));
+      for (const auto& [from, to] : bars[tire]) {
+        graphics.FillRectangle(&bar, from, top + row * static_cast<float>(tire), to - from,
+                               std::max(1.0f, row - 0.5f));
+      }
     }
   }
 }
