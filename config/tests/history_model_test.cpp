@@ -194,6 +194,21 @@ TEST(HistoryFile, OffsetChangeAcrossDaylightSavingKeepsTimeOrder) {
                                          {from + 1800 + 2 * 3600, "02:00"},
                                          {from + 1800 + 3 * 3600, "03:00"},
                                          {from + 1800 + 4 * 3600, "04:00"}}));
+
+  // Three-hour ticks stay on 03:00, 06:00 ... of the clock after it went back:
+  // 03:00+01:00 is 02:00Z, three hours after midnight's 22:00Z plus the hour gained.
+  const std::int64_t evening = from - 3600;  // 2026-10-24T21:30:00Z, 23:30 local
+  std::vector<std::string> labels;
+  std::vector<std::int64_t> times;
+  for (const TimeTick& tick : TimeTicks(evening, evening + 86400, 8, offsetAt)) {
+    labels.push_back(tick.label);
+    times.push_back(tick.time);
+  }
+  EXPECT_EQ(labels, (std::vector<std::string>{"Sun 25", "03:00", "06:00", "09:00", "12:00", "15:00", "18:00",
+                                              "21:00"}));
+  ASSERT_GE(times.size(), 2u);
+  EXPECT_EQ(times[0], evening + 1800);              // 22:00Z
+  EXPECT_EQ(times[1], evening + 1800 + 4 * 3600);  // 02:00Z
 }
 
 TEST(HistoryFile, RowsOutOfOrderAreSortedByTime) {
