@@ -174,12 +174,14 @@ void HistoryPage::OnSize(HWND, UINT, int, int) { LayOut(); }
 
 void HistoryPage::Show(bool visible) {
   if (page_ == nullptr) return;
-  if (visible) {
-    settings_ = services_.settings();
-    ShowTexts();
-    Redraw();
+  if (!visible) {
+    ShowWindow(page_, SW_HIDE);
+    return;
   }
-  ShowWindow(page_, visible ? SW_SHOWNA : SW_HIDE);
+  settings_ = services_.settings();
+  ShowTexts();
+  ShowWindow(page_, SW_SHOWNA);
+  Redraw();
 }
 
 void HistoryPage::SetRange(history::Range range) {
@@ -224,10 +226,16 @@ TimeWindow HistoryPage::Window() const {
 }
 
 void HistoryPage::Redraw() {
-  // The labels are worked out as the plots are drawn; a page not shown yet
-  // works them out now, so that they are current whenever they are read.
+  // The labels are worked out as the plots are drawn. A shown page paints at
+  // once; a hidden one draws into a bitmap, so that they are current whenever
+  // they are read.
   for (const int id : {IDC_PIC_PRESSURE_PLOT, IDC_PIC_TEMPERATURE_PLOT}) {
     const HWND control = Control(id);
+    if (IsWindowVisible(control)) {
+      InvalidateRect(control, nullptr, FALSE);
+      UpdateWindow(control);
+      continue;
+    }
     RECT client{};
     GetClientRect(control, &client);
     const WindowDc dc(control);
