@@ -364,15 +364,19 @@ TEST_F(HistoryPlot, LatestReadingsInEachUnit) {
   EXPECT_FALSE(latest[1].trendKpa.has_value());
 
   struct Case {
-    Units units;
-    std::string text;
+    std::int32_t pressure;
+    std::int32_t temperature;
+    const char* separator;
+    const char* text;
   };
   const Case cases[] = {
-      {{kKilopascal, kCelsius, "."}, "248 KPa, 25 \u00B0C, battery 80 %\r\ncold 239 KPa, -6 KPa/h at 07:10"},
-      {{kBar, kCelsius, ","}, "2,48 Bar, 25 \u00B0C, battery 80 %\r\ncold 2,39 Bar, -0,06 Bar/h at 07:10"},
-      {{kPsi, kFahrenheit, "."}, "35.9 PSI, 77 \u00B0F, battery 80 %\r\ncold 34.7 PSI, -0.9 PSI/h at 07:10"},
+      {kKilopascal, kCelsius, ".", "248 KPa, 25 \u00B0C, battery 80 %\r\ncold 239 KPa, -6 KPa/h at 07:10"},
+      {kBar, kCelsius, ",", "2,48 Bar, 25 \u00B0C, battery 80 %\r\ncold 2,39 Bar, -0,06 Bar/h at 07:10"},
+      {kPsi, kFahrenheit, ".", "35.9 PSI, 77 \u00B0F, battery 80 %\r\ncold 34.7 PSI, -0.9 PSI/h at 07:10"},
   };
-  for (const Case& c : cases) EXPECT_EQ(LatestReadingText(latest[0], c.units), c.text);
+  for (const Case& c : cases) {
+    EXPECT_EQ(LatestReadingText(latest[0], {c.pressure, c.temperature, c.separator}), c.text);
+  }
   EXPECT_EQ(LatestReadingText(latest[1], {}), "---, ---, battery ---\r\ncold --- at 07:11");
   EXPECT_EQ(LatestReadingText(latest[2], {}), "no readings");
 
