@@ -25,7 +25,7 @@ if [ -z "$imports" ]; then
   exit 1
 fi
 # The DLLs that every supported Windows has; anything else would have to ship beside the binary.
-system='^(kernel32|user32|gdi32|advapi32|ole32|oleaut32|shell32|shlwapi|comctl32|comdlg32|uxtheme|hid|setupapi|msvcrt|version|winmm|rpcrt4|ws2_32|api-ms-win-[a-z0-9-]+)\.dll$'
+system='^(kernel32|user32|gdi32|advapi32|ole32|oleaut32|shell32|shlwapi|comctl32|comdlg32|uxtheme|gdiplus|hid|setupapi|msvcrt|version|winmm|rpcrt4|ws2_32|api-ms-win-[a-z0-9-]+)\.dll$'
 foreign=$(grep -viE "$system" <<<"$imports")
 if [ -n "$foreign" ]; then
   echo "$file imports DLLs that are not part of Windows:" >&2

@@ -10,6 +10,8 @@
 #include <utility>
 
 #include "config/win/frm_main_ids.h"
+#include "config/win/history_page_ids.h"
+#include "core/history_format.h"
 #include "core/tire_values.h"
 #include "core/win/text_win32.h"
 
@@ -37,6 +39,11 @@ constexpr Tab kTabs[kPanels] = {
     {L"Max pressure warnings", Picture::MaxPressure},
     {L"Max temperature warnings", Picture::MaxTemperature},
 };
+
+// The History page's tab follows the four panels' tabs.
+constexpr const wchar_t* kHistoryTabText = L"History";
+constexpr int kHistoryTab = kPanels + 1;
+constexpr int kTabCount = kPanels + 1;
 
 // The longest text each limit family takes: "1.20" bar, "-40" degrees.
 constexpr int kLimitLength[] = {4, 4, 3};
@@ -396,6 +403,11 @@ void FrmMainWindow::FillWindow() {
     item.iImage = page;
     TabCtrl_InsertItem(tab, page, &item);
   }
+  TCITEMW history{};
+  history.mask = TCIF_TEXT | TCIF_IMAGE;
+  history.pszText = const_cast<wchar_t*>(kHistoryTabText);
+  history.iImage = -1;
+  TabCtrl_InsertItem(tab, kPanels, &history);
   bigIcon_ = PictureIcon(Picture::Program, GetSystemMetrics(SM_CXICON));
   smallIcon_ = PictureIcon(Picture::Program, small);
   SendMessageW(dialog_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_.Get()));
@@ -578,6 +590,44 @@ void FrmMainWindow::FitTextHeight(HWND control, HFONT font, UINT format) {
   Place(control, rect);
 }
 
+void FrmMainWindow::ShowHistoryPage(bool visible) {
+  if (!visible && !historyPage_) return;
+  if (!historyPage_) {
+    // Made on first choice, so that it costs the start of the window nothing.
+    historyPage_ = std::make_unique<HistoryPage>(
+        instance_, dialog_, history::HistoryFolder(),
+        HistoryPage::SystemServices([this] { return CurrentHistorySettings(); }));
+    if (historyPage_->Handle() == nullptr) {
+      historyPage_.reset();
+      return;
+    }
+    controls_.emplace(IDC_HISTORY_PAGE, historyPage_->Handle());
+    SetWindowPos(historyPage_->Handle(), HWND_TOP, display_.left, display_.top, display_.right - display_.left,
+                 display_.bottom - display_.top, SWP_NOACTIVATE);
+  }
+  if (!visible && IsChild(historyPage_->Handle(), GetFocus())) {
+    SendMessageW(dialog_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(Control(IDC_TAB_STRIP)), TRUE);
+  }
+  historyPage_->Show(visible);
+}
+
+HistorySettings FrmMainWindow::CurrentHistorySettings() {
+  const SettingsEditor& editor = logic_.Editor();
+  HistorySettings settings;
+  settings.units = {editor.PressureUnit, editor.TemperatureUnit, UserDecimalSeparator()};
+  for (std::size_t tire = 0; tire < settings.colours.size(); ++tire) {
+    const TireSetting& setting = editor.TireSettings.at(tire + 1);
+    const auto sensor = static_cast<std::size_t>(setting.SensorNumber);
+    const Colour colour = sensor < SensorColors.size() ? SensorColors[sensor] : Colour{};
+    settings.colours[tire] = RGB(colour.red, colour.green, colour.blue);
+    settings.assigned[tire] = sensor != 0 && sensor < SensorColors.size();
+    settings.minPressureKpa[tire] = PressureValue(setting.MinPressure, kKilopascal);
+    settings.maxPressureKpa[tire] = PressureValue(setting.MaxPressure, kKilopascal);
+    settings.maxTemperatureC[tire] = TemperatureValue(setting.MaxTemperature, kCelsius);
+  }
+  return settings;
+}
+
 void FrmMainWindow::LayOutCar() {
   const HWND panel = panels_[0];
   const RECT group = RectInParent(Control(IDC_FRA_LEARN));
@@ -636,7 +686,7 @@ bool FrmMainWindow::TranslateDialogMessage(MSG& message) {
     if (message.wParam == VK_PRIOR) step = -1;
     if (step != 0) {
       const HWND tab = Control(IDC_TAB_STRIP);
-      if (IsWindowEnabled(tab)) TabCtrl_SetCurFocus(tab, (TabCtrl_GetCurSel(tab) + step + kPanels) % kPanels);
+      if (IsWindowEnabled(tab)) TabCtrl_SetCurFocus(tab, (TabCtrl_GetCurSel(tab) + step + kTabCount) % kTabCount);
       return true;
     }
   }
@@ -708,7 +758,10 @@ void FrmMainWindow::OnCommand(HWND, int id, HWND control, UINT code) {
 }
 
 LRESULT FrmMainWindow::OnNotify(HWND, int id, NMHDR* header) {
-  if (id == IDC_TAB_STRIP && header->code == TCN_SELCHANGE) logic_.TabStripClick();
+  if (id == IDC_TAB_STRIP && header->code == TCN_SELCHANGE) {
+    logic_.TabStripClick();
+    ShowHistoryPage(SelectedTab() == kHistoryTab);
+  }
   return 0;
 }
 
@@ -767,6 +820,7 @@ void FrmMainWindow::OnDestroy(HWND) {
   // Learning stops with nothing sent, and the animation object goes while
   // its window still lies in picAnimation.
   learning_.WindowClosing();
+  historyPage_.reset();
   animation_.Release();
   picAnimation_ = WindowOwner();
   logic_.Terminate();

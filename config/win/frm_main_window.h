@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -11,6 +12,7 @@
 #include "config/frm_main.h"
 #include "config/learning.h"
 #include "config/win/cls_anim_control.h"
+#include "config/win/history_page.h"
 #include "config/win/picture_box_animation.h"
 #include "config/win/pictures.h"
 #include "core/hid_com.h"
@@ -102,6 +104,9 @@ class FrmMainWindow final : public FrmMainView, public LearningView {
   void LayOutCar();
   // Makes a label tall enough for its text in `font`.
   void FitTextHeight(HWND control, HFONT font, UINT format);
+  // The History tab's page, made when the tab is first chosen.
+  void ShowHistoryPage(bool visible);
+  HistorySettings CurrentHistorySettings();
   void SetText(int id, std::string_view text);
   std::string Text(int id) const;
   void InvalidateTire(int position);
@@ -161,6 +166,8 @@ class FrmMainWindow final : public FrmMainView, public LearningView {
   int learnButton_ = 0;
   // Learning ended while another window was active: the focus is put right on return.
   bool focusAfterActivation_ = false;
+
+  std::unique_ptr<HistoryPage> historyPage_;
 };
 
 }  // namespace ventiq::win

@@ -382,6 +382,10 @@ ConfigWindow::~ConfigWindow() {
   if (!WaitForExit(10000)) TerminateProcess(process_.Get(), 1);
 }
 
+void ConfigWindow::FindNewControls() {
+  EnumChildWindows(window_, &CollectControl, reinterpret_cast<LPARAM>(&controls_));
+}
+
 HWND ConfigWindow::Control(int id) const {
   const auto found = controls_.find(id);
   if (found != controls_.end()) return found->second;

@@ -119,6 +119,8 @@ class ConfigWindow {
   HANDLE Process() const { return process_.Get(); }
   // A control of the window on whichever panel; fails the test when missing.
   HWND Control(int id) const;
+  // Looks up the controls again, for a page the window makes when it is first chosen.
+  void FindNewControls();
   std::wstring Text(int id) const;
   std::wstring Caption() const;
   bool Visible(int id) const;

@@ -151,11 +151,12 @@ TEST_F(ConfigWindowTest, opens_centred_at_its_fixed_size_with_its_version_captio
   EXPECT_EQ(style & (WS_CAPTION | WS_SYSMENU), WS_CAPTION | WS_SYSMENU);
   EXPECT_EQ(style & (WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX), 0);
 
-  // The tab strip: four tabs with their images, the first selected with the
-  // focus, and only its panel shown.
+  // The tab strip: four tabs with their images and the History tab after
+  // them, the first selected with the focus, and only its panel shown.
   EXPECT_EQ(window->TabTexts(), (std::vector<std::wstring>{L"General settings", L"Min pressure warnings",
-                                                          L"Max pressure warnings", L"Max temperature warnings"}));
-  EXPECT_EQ(window->TabImages(), (std::vector<int>{0, 1, 2, 3}));
+                                                          L"Max pressure warnings", L"Max temperature warnings",
+                                                          L"History"}));
+  EXPECT_EQ(window->TabImages(), (std::vector<int>{0, 1, 2, 3, -1}));
   EXPECT_NE(SendMessageW(window->Control(IDC_TAB_STRIP), TCM_GETIMAGELIST, 0, 0), 0);
   EXPECT_EQ(window->SelectedTab(), 1);
   EXPECT_EQ(window->Focus(), window->Control(IDC_TAB_STRIP));

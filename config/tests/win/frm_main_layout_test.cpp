@@ -15,6 +15,7 @@
 
 #include "config/win/frm_main_ids.h"
 #include "config/win/frm_main_window.h"
+#include "config/win/history_page_ids.h"
 #include "config/win/on_screen_keyboard.h"
 #include "core/win/owners.h"
 #include "tests/support/temp_folder.h"
@@ -394,6 +395,38 @@ TEST_F(FrmMainLayout, mnemonics_reach_their_controls_and_ctrl_tab_turns_the_page
   keys[VK_CONTROL] = 0;
   keys[VK_SHIFT] = 0;
   SetKeyboardState(keys);
+}
+
+TEST_F(FrmMainLayout, the_history_page_follows_the_four_pages_and_is_reached_from_the_keyboard) {
+  // Not made until its tab is chosen.
+  EXPECT_EQ(Control(IDC_HISTORY_PAGE), nullptr);
+  SelectPanel(4);
+  BYTE keys[256] = {};
+  GetKeyboardState(keys);
+  keys[VK_CONTROL] = 0x80;
+  SetKeyboardState(keys);
+  Key(VK_NEXT);
+  EXPECT_EQ(TabCtrl_GetCurSel(Control(IDC_TAB_STRIP)), 4);
+  const HWND page = Control(IDC_HISTORY_PAGE);
+  ASSERT_NE(page, nullptr);
+  EXPECT_TRUE(IsWindowVisible(page));
+  for (int panel = 1; panel <= kPanels; ++panel) EXPECT_FALSE(IsWindowVisible(Panel(panel))) << panel;
+  // After the History tab comes the first page again, and back.
+  Key(VK_NEXT);
+  EXPECT_EQ(TabCtrl_GetCurSel(Control(IDC_TAB_STRIP)), 0);
+  EXPECT_FALSE(IsWindowVisible(page));
+  EXPECT_TRUE(IsWindowVisible(Panel(1)));
+  Key(VK_PRIOR);
+  EXPECT_EQ(TabCtrl_GetCurSel(Control(IDC_TAB_STRIP)), 4);
+  EXPECT_TRUE(IsWindowVisible(page));
+  keys[VK_CONTROL] = 0;
+  SetKeyboardState(keys);
+
+  // Tab from the tab strip reaches the page's controls.
+  SendMessageW(window_->Handle(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(Control(IDC_TAB_STRIP)), TRUE);
+  Pump();
+  for (int step = 0; step < 8 && !IsChild(page, GetFocus()); ++step) Key(VK_TAB);
+  EXPECT_TRUE(IsChild(page, GetFocus())) << Describe(GetFocus());
 }
 
 TEST_F(FrmMainLayout, a_page_left_with_the_focus_in_a_limit_box_validates_it_first) {
