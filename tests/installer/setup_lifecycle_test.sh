@@ -4,7 +4,7 @@
 # plug-in, a silent uninstall that keeps the settings, a reinstall and an
 # uninstall that removes them.
 # Usage: setup_lifecycle_test.sh release|amd64-test OLDER-SETUP OLDER-VERSION NEWER-SETUP NEWER-VERSION
-#                                TEST-HOST-DLL WORK-FOLDER
+#                                TEST-HOST-DLL RECORD-ARGUMENTS-EXE WORK-FOLDER
 #   release     the shipped 32-bit setup: both registry views are checked
 #   amd64-test  its 64-bit test build, for machines that run 64-bit programs
 #               only: the 64-bit view is checked (that build leaves the 32-bit
@@ -12,7 +12,7 @@
 # Exits 77 (skipped) where the setup cannot run, or, for the test build, where
 # the release setup's own test runs instead.
 set -u
-kind=$1 older_setup=$2 older_version=$3 newer_setup=$4 newer_version=$5 host_dll=$6 work=$7
+kind=$1 older_setup=$2 older_version=$3 newer_setup=$4 newer_version=$5 host_dll=$6 recorder=$7 work=$8
 here=$(cd "$(dirname "$0")" && pwd)
 
 export WINEPREFIX="$work/prefix"
@@ -77,6 +77,31 @@ wait_for_prefix
 # The front end's automation object, which the plug-in needs to start.
 run_wine "$wine64" regsvr32 /s "Z:${host_dll//\//\\}" >/dev/null || { echo "FAILED: registering $host_dll"; exit 1; }
 wait_for_prefix
+
+# Wine's icacls changes no rights and says nothing: a recorder takes its place
+# (in both system folders, for both kinds of setup) and keeps the command lines.
+icacls_args=()
+for system in system32 syswow64; do
+  if [ -d "$WINEPREFIX/drive_c/windows/$system" ]; then
+    cp "$recorder" "$WINEPREFIX/drive_c/windows/$system/icacls.exe"
+    icacls_args+=("$WINEPREFIX/drive_c/windows/$system/icacls.exe.args")
+  fi
+done
+# The command lines that the setups gave icacls since the last call.
+icacls_calls() {
+  cat "${icacls_args[@]}" 2>/dev/null | tr -d '\r'
+  rm -f "${icacls_args[@]}"
+}
+check_settings_rights() {
+  local calls expected='"C:\Program Files (x86)\Ventiq\Ventiq.ini" /grant *S-1-5-32-545:(M)'
+  calls=$(icacls_calls)
+  # The program's own name as its first word, then the arguments.
+  if [ "$(sed -E 's/^("[^"]*"|[^ ]*) //' <<<"$calls")" = "$expected" ]; then
+    ok "the users were given modify rights on Ventiq.ini alone"
+  else
+    fail "icacls was called [$calls], expected once with [$expected]"
+  fi
+}
 
 folder="$WINEPREFIX/drive_c/Program Files (x86)/Ventiq"
 windows_folder='C:\Program Files (x86)\Ventiq'
@@ -150,6 +175,7 @@ check_registered
 head -n 2 "$folder/Ventiq.ini" | tr -d '\r' | grep -qx 'Tire1=1' &&
   grep -q $'^\\[MIN PRESSURE ALERT\\]\r$' "$folder/Ventiq.ini" &&
   ok "Ventiq.ini written with Ventiq Config's defaults" || fail "Ventiq.ini: $(head -c 200 "$folder/Ventiq.ini")"
+check_settings_rights
 check_label "--- KPa"
 
 # 2. The user saves other settings; the upgrade keeps them byte for byte.
@@ -162,6 +188,7 @@ cmp -s "$work/edited.ini" "$folder/Ventiq.ini" && ok "the upgrade kept the edite
 check_installed_files
 check_uninstall_entry "$newer_version"
 check_registered
+check_settings_rights
 check_label "--- Bar"
 
 # 3. A client holds the 64-bit plug-in, as a running front end does: the setup
