@@ -16,6 +16,8 @@
 Unicode true
 !ifdef AMD64_TEST_BUILD
   Target amd64-unicode
+  ; x64.nsh's checks are constant there, which leaves labels unused.
+  !pragma warning disable 6012
 !else
   Target x86-unicode
 !endif

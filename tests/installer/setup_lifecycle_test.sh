@@ -1,10 +1,10 @@
 #!/bin/bash
 # One setup's life in a Wine prefix of its own: a silent install, an upgrade
-# over an edited settings file, an upgrade refused while a client holds the
-# plug-in, a silent uninstall that keeps the settings, a reinstall and an
-# uninstall that removes them.
+# over an edited settings file, a setup refused while the plug-in is held, a
+# silent uninstall that keeps the settings, a reinstall and an uninstall that
+# removes them.
 # Usage: setup_lifecycle_test.sh release|amd64-test OLDER-SETUP OLDER-VERSION NEWER-SETUP NEWER-VERSION
-#                                TEST-HOST-DLL RECORD-ARGUMENTS-EXE WORK-FOLDER
+#                                TEST-HOST-DLL RECORD-ARGUMENTS-EXE HOLD-FILE-EXE WORK-FOLDER
 #   release     the shipped 32-bit setup: both registry views are checked
 #   amd64-test  its 64-bit test build, for machines that run 64-bit programs
 #               only: the 64-bit view is checked (that build leaves the 32-bit
@@ -12,13 +12,16 @@
 # Exits 77 (skipped) where the setup cannot run, or, for the test build, where
 # the release setup's own test runs instead.
 set -u
-kind=$1 older_setup=$2 older_version=$3 newer_setup=$4 newer_version=$5 host_dll=$6 recorder=$7 work=$8
+kind=$1 older_setup=$2 older_version=$3 newer_setup=$4 newer_version=$5 host_dll=$6 recorder=$7 holder_exe=$8 work=$9
 here=$(cd "$(dirname "$0")" && pwd)
+# A host path as Wine shows it, on drive Z:.
+windows_path() { local path=${1//\//\\}; echo "Z:$path"; }
 
 export WINEPREFIX="$work/prefix"
 . "$here/../../cmake/wine-env.sh"
-# No menu files for the Start-menu entry in the host's home folder.
-export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winemenubuilder.exe=d"
+# No menu files for the Start-menu entry in the host's home folder; the
+# prefix's own icacls.exe rather than Wine's built-in one (see below).
+export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winemenubuilder.exe=d;icacls.exe=n"
 wine64=$WINE_LOADER64
 
 case $kind in
@@ -75,7 +78,7 @@ echo "Preparing a fresh Wine prefix in $WINEPREFIX"
 run_wine "$wine64" wineboot --init >/dev/null || { echo "FAILED: wineboot"; exit 1; }
 wait_for_prefix
 # The front end's automation object, which the plug-in needs to start.
-run_wine "$wine64" regsvr32 /s "Z:${host_dll//\//\\}" >/dev/null || { echo "FAILED: registering $host_dll"; exit 1; }
+run_wine "$wine64" regsvr32 /s "$(windows_path "$host_dll")" >/dev/null || { echo "FAILED: registering $host_dll"; exit 1; }
 wait_for_prefix
 
 # Wine's icacls changes no rights and says nothing: a recorder takes its place
@@ -93,7 +96,7 @@ icacls_calls() {
   rm -f "${icacls_args[@]}"
 }
 check_settings_rights() {
-  local calls expected='"C:\Program Files (x86)\Ventiq\Ventiq.ini" /grant *S-1-5-32-545:(M)'
+  local calls expected="\"$windows_folder\\Ventiq.ini\" /grant *S-1-5-32-545:(M)"
   calls=$(icacls_calls)
   # The program's own name as its first word, then the arguments.
   if [ "$(sed -E 's/^("[^"]*"|[^ ]*) //' <<<"$calls")" = "$expected" ]; then
@@ -103,8 +106,10 @@ check_settings_rights() {
   fi
 }
 
-folder="$WINEPREFIX/drive_c/Program Files (x86)/Ventiq"
-windows_folder='C:\Program Files (x86)\Ventiq'
+# The 32-bit setup's program folder; NSIS's 64-bit stub takes the 64-bit one.
+if [ "$kind" = release ]; then program_files='Program Files (x86)'; else program_files='Program Files'; fi
+folder="$WINEPREFIX/drive_c/$program_files/Ventiq"
+windows_folder="C:\\$program_files\\Ventiq"
 shortcut="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Ventiq Config.lnk"
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Ventiq'
 declare -A dll_of_view=([32]=Ventiq.dll [64]=Ventiq64.dll)
@@ -137,7 +142,7 @@ check_registered() {
 
 check_label() {
   local expected=$1 answer
-  answer=$(run_wine "$wine64" cscript.exe //nologo "$here/installed_plugin.vbs" label "$expected")
+  answer=$(run_wine "$wine64" cscript.exe //nologo "$(windows_path "$here/installed_plugin.vbs")" "$expected")
   if grep -q '^the installed plug-in answered' <<<"$answer"; then ok "$answer"; else fail "late-binding client: $answer"; fi
 }
 
@@ -191,24 +196,25 @@ check_registered
 check_settings_rights
 check_label "--- Bar"
 
-# 3. A client holds the 64-bit plug-in, as a running front end does: the setup
+# 3. Ventiq64.dll is held as a front end that has it loaded holds it on
+#    Windows (Wine's loader takes no such lock): a setup, here the older one,
 #    says so and changes nothing.
 ready="$work/holding" stop="$work/stop"
-"$wine64" cscript.exe //nologo "$here/installed_plugin.vbs" hold "Z:${ready//\//\\}" "Z:${stop//\//\\}" \
-  >"$work/holder.out" 2>>"$log" </dev/null &
+"$wine64" "$holder_exe" "$(windows_path "$folder/Ventiq64.dll")" "$(windows_path "$ready")" "$(windows_path "$stop")" \
+  >>"$log" 2>&1 </dev/null &
 holder=$!
 for _ in $(seq 600); do [ -f "$ready" ] && break; kill -0 "$holder" 2>/dev/null || break; sleep 0.1; done
 if [ -f "$ready" ]; then
   before=$(folder_state)
-  run_wine "$setup_loader" "$newer_setup" /S >/dev/null
+  run_wine "$setup_loader" "$older_setup" /S >/dev/null
   status=$?
   after=$(folder_state)
-  [ "$status" != 0 ] && ok "the setup refused while the plug-in was loaded (exit code $status)" ||
-    fail "the setup succeeded while Ventiq64.dll was loaded"
+  [ "$status" != 0 ] && ok "the setup refused while Ventiq64.dll was held (exit code $status)" ||
+    fail "the setup went on while Ventiq64.dll was held"
   [ "$before" = "$after" ] && ok "the folder is unchanged" || fail "the folder changed: $(diff <(echo "$before") <(echo "$after"))"
   [ "$(reg_value "$uninstall_key" DisplayVersion 32)" = "$newer_version" ] || fail "the refused setup changed the entry"
 else
-  fail "the client did not load the plug-in: $(tr -d '\r' <"$work/holder.out")"
+  fail "the holder could not open Ventiq64.dll"
 fi
 touch "$stop"
 wait "$holder"
