@@ -121,8 +121,10 @@ run_setup() {
   wait_for_prefix
   return $status
 }
-# Every file of the folder with its checksum, to show that nothing changed.
-folder_state() { (cd "$folder" 2>/dev/null && sha256sum -- * | sort); }
+# Every file of the folder with its checksum and its inode's change time, to
+# show that nothing changed: a file written again with the same bytes and the
+# same file time still has a new change time.
+folder_state() { (cd "$folder" 2>/dev/null && sha256sum -- * && find . -type f -printf '%f %C@\n') | sort; }
 
 # The plug-in's class key of one view, through the programmatic identifier.
 class_id=
