@@ -106,10 +106,11 @@ check_settings_rights() {
   fi
 }
 
-# The 32-bit setup's program folder; NSIS's 64-bit stub takes the 64-bit one.
-if [ "$kind" = release ]; then program_files='Program Files (x86)'; else program_files='Program Files'; fi
-folder="$WINEPREFIX/drive_c/$program_files/Ventiq"
-windows_folder="C:\\$program_files\\Ventiq"
+# The first install goes into a folder of the user's choice, and the upgrades
+# must find it there. (NSIS takes /D= unquoted, so the folder has no blank.)
+folder="$WINEPREFIX/drive_c/CarPC/Ventiq"
+windows_folder='C:\CarPC\Ventiq'
+default_folders=("$WINEPREFIX/drive_c/Program Files (x86)/Ventiq" "$WINEPREFIX/drive_c/Program Files/Ventiq")
 shortcut="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Ventiq Config.lnk"
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Ventiq'
 declare -A dll_of_view=([32]=Ventiq.dll [64]=Ventiq64.dll)
@@ -127,11 +128,13 @@ run_setup() {
 folder_state() { (cd "$folder" 2>/dev/null && sha256sum -- * && find . -type f -printf '%f %C@\n') | sort; }
 
 # The plug-in's class key of one view, through the programmatic identifier.
-class_id=
+class_id= library_id=
 check_registered() {
   local view server
   class_id=$(reg_value 'HKCR\Ventiq.DWExtension\CLSID' "" 64)
   [ -n "$class_id" ] || { fail "Ventiq.DWExtension has no class identifier"; return; }
+  library_id=$(reg_value "HKCR\\CLSID\\$class_id\\TypeLib" "" 64)
+  key_exists "HKCR\\TypeLib\\$library_id" 64 || fail "the type library [$library_id] is not registered"
   for view in $views; do
     server=$(reg_value "HKCR\\CLSID\\$class_id\\InprocServer32" "" "$view")
     if [ "$server" = "$windows_folder\\${dll_of_view[$view]}" ]; then
@@ -175,7 +178,7 @@ check_installed_files() {
 }
 
 # 1. A silent install of the older version into the fresh prefix.
-run_setup "$older_setup" /S || fail "the older setup exited $?"
+run_setup "$older_setup" /S "/D=$windows_folder" || fail "the older setup exited $?"
 check_installed_files
 check_uninstall_entry "$older_version"
 check_registered
@@ -190,6 +193,9 @@ sed -i 's/^Pressure=0\r$/Pressure=1\r/; s/^Tire1=\r$/Tire1=Front left tire is lo
 grep -q $'^Pressure=1\r$' "$folder/Ventiq.ini" || fail "could not edit Ventiq.ini"
 cp "$folder/Ventiq.ini" "$work/edited.ini"
 run_setup "$newer_setup" /S || fail "the upgrade exited $?"
+for other in "${default_folders[@]}"; do
+  [ -e "$other" ] && fail "the upgrade installed into $other instead of the previous install's folder"
+done
 cmp -s "$work/edited.ini" "$folder/Ventiq.ini" && ok "the upgrade kept the edited Ventiq.ini" ||
   fail "the upgrade changed Ventiq.ini"
 check_installed_files
@@ -232,11 +238,12 @@ key_exists "$uninstall_key" 32 && fail "the Add/Remove Programs entry is still t
 key_exists 'HKCR\Ventiq.DWExtension' 64 && fail "Ventiq.DWExtension still resolves"
 for view in 32 64; do
   key_exists "HKCR\\CLSID\\$class_id" "$view" && fail "the class is still registered in the $view-bit view"
+  key_exists "HKCR\\TypeLib\\$library_id" "$view" && fail "the type library is still registered in the $view-bit view"
 done
 
 # 5. A reinstall finds the kept settings; an uninstall with /RemoveSettings
 #    removes them and the folder.
-run_setup "$newer_setup" /S || fail "the reinstall exited $?"
+run_setup "$newer_setup" /S "/D=$windows_folder" || fail "the reinstall exited $?"
 cmp -s "$work/edited.ini" "$folder/Ventiq.ini" && ok "the reinstall kept Ventiq.ini" || fail "the reinstall changed Ventiq.ini"
 check_label "--- Bar"
 run_setup "$folder/Uninstall.exe" /S /RemoveSettings || fail "the uninstaller with /RemoveSettings exited $?"
