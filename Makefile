@@ -1,12 +1,13 @@
 # make test   installs what is missing, builds every preset and runs every test
 # make demo   the shipped plug-in in a substitute front end, fed by an emulated receiver
 # make bench  prints the benchmarks' figures (release builds)
+# make dist   writes dist/Ventiq-<version>-setup.exe and dist/Ventiq-<version>.zip from the release builds
 # make fuzz   fuzzes each fuzz target for FUZZ_SECONDS (60) seconds; FUZZ_TARGETS picks some
 PRESETS := native win32 win64
 # A preset is configured again whenever what configures it changes.
 CONFIGURE_INPUTS := CMakePresets.json $(wildcard cmake/*.cmake)
 
-.PHONY: test build deps demo bench fuzz fuzz-deps clean $(PRESETS) native-release
+.PHONY: test build deps demo bench dist fuzz fuzz-deps clean $(PRESETS) native-release
 
 test: build
 	@tools/wine-session.sh tools/run-ctest.sh
@@ -25,6 +26,9 @@ demo: deps
 
 bench: deps native-release win32 win64
 	@tools/wine-session.sh tools/run-benchmarks.sh
+
+dist: deps win32 win64
+	@tools/make-dist.sh
 
 deps:
 	@tools/install-deps.sh

@@ -11,6 +11,7 @@ packages=(
   wine wine32 wine64 libwine-dev
   xvfb imagemagick
   python3 ffmpeg  # the configuration program's clip: drawn by a script, checked with ffmpeg's decoder
+  nsis 7zip  # the setup program (make dist): built with makensis, its contents read with 7zz
 )
 fuzz_packages=(clang libclang-rt-14-dev)
 

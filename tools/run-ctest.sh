@@ -14,5 +14,7 @@ if [ -n "${VENTIQ_WIN32_NOT_RUN:-}" ]; then
   echo "$VENTIQ_WIN32_NOT_RUN."
   echo "Their PE checks (machine, system-only imports, undecorated COM exports) ran;"
   echo "the 32-bit record sizes are checked when the win32 preset compiles."
+  echo "The release setup, a 32-bit program, was not run either (win64.installer_lifecycle_release);"
+  echo "its contents were read with 7zz and its 64-bit test build ran its test instead."
 fi
 exit $status
