@@ -107,8 +107,15 @@ own_desktop_runs() {
   done
   return 1
 }
-# A loaded machine can take several seconds to start it.
-for _ in $(seq 300); do own_desktop_runs && break; sleep 0.1; done
+# A loaded machine can take several seconds to start it, and a start that
+# races another prefix's desktop can end at once: start it again now and then.
+for attempt in $(seq 1200); do
+  own_desktop_runs && break
+  if [ $((attempt % 300)) -eq 0 ]; then
+    "$WINE_LOADER64" explorer.exe /desktop </dev/null >/dev/null 2>&1 &
+  fi
+  sleep 0.1
+done
 own_desktop_runs || die "the Wine desktop process of $WINEPREFIX did not start"
 
 # It holds one settings file, to show that a failed write leaves a file as it was,
