@@ -236,7 +236,8 @@ cmp -s "$work/edited.ini" "$folder/Ventiq.ini" || fail "the uninstaller changed 
 [ -f "$shortcut" ] && fail "the Start-menu entry is still there"
 key_exists "$uninstall_key" 32 && fail "the Add/Remove Programs entry is still there"
 key_exists 'HKCR\Ventiq.DWExtension' 64 && fail "Ventiq.DWExtension still resolves"
-for view in 32 64; do
+# (Without an identifier from the install there is nothing to look up.)
+[ -n "$class_id" ] && for view in 32 64; do
   key_exists "HKCR\\CLSID\\$class_id" "$view" && fail "the class is still registered in the $view-bit view"
   key_exists "HKCR\\TypeLib\\$library_id" "$view" && fail "the type library is still registered in the $view-bit view"
 done
