@@ -39,6 +39,20 @@ void FrmTimer::Unload() {
   DestroyWindow(std::exchange(window_, nullptr));
 }
 
+BOOL CALLBACK FrmTimer::RegisterWindowClass(PINIT_ONCE, PVOID failed, PVOID*) {
+  WNDCLASSEXW windowClass{};
+  windowClass.cbSize = sizeof windowClass;
+  windowClass.lpfnWndProc = &FrmTimer::WindowProcedure;
+  windowClass.hInstance = OwnModule();
+  windowClass.lpszClassName = kFrmTimerClass;
+  if (RegisterClassExW(&windowClass) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+    *static_cast<DWORD*>(failed) = GetLastError();
+    return FALSE;
+  }
+  g_classRegistered = true;
+  return TRUE;
+}
+
 void FrmTimer::UnregisterWindowClass() {
   if (g_classRegistered.exchange(false)) UnregisterClassW(kFrmTimerClass, OwnModule());
 }
@@ -47,20 +61,7 @@ void FrmTimer::Enable(std::uint32_t intervalMilliseconds) {
   if (window_ == nullptr) {
     // A failed registration leaves the once open, for the next form to try again.
     DWORD failure = ERROR_SUCCESS;
-    const auto registerClass = [](PINIT_ONCE, PVOID failed, PVOID*) -> BOOL {
-      WNDCLASSEXW windowClass{};
-      windowClass.cbSize = sizeof windowClass;
-      windowClass.lpfnWndProc = &FrmTimer::WindowProcedure;
-      windowClass.hInstance = OwnModule();
-      windowClass.lpszClassName = kFrmTimerClass;
-      if (RegisterClassExW(&windowClass) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
-        *static_cast<DWORD*>(failed) = GetLastError();
-        return FALSE;
-      }
-      g_classRegistered = true;
-      return TRUE;
-    };
-    if (!InitOnceExecuteOnce(&g_classOnce, registerClass, &failure, nullptr)) {
+    if (!InitOnceExecuteOnce(&g_classOnce, &FrmTimer::RegisterWindowClass, &failure, nullptr)) {
       throw std::system_error(static_cast<int>(failure), std::system_category(), "RegisterClassExW");
     }
     window_ = CreateWindowExW(0, kFrmTimerClass, L"FrmTimer", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, OwnModule(),

@@ -40,6 +40,8 @@ class FrmTimer final : public PollTimer {
 
  private:
   static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  // Runs once per module; `failed` receives the error when it fails.
+  static BOOL CALLBACK RegisterWindowClass(PINIT_ONCE, PVOID failed, PVOID*);
 
   std::function<void()> tmrEventsTimer_;
   std::function<void()> posted_;
