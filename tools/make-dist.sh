@@ -50,7 +50,7 @@ version=${version:-$project_version}
 # Ventiq Config's own editor writes the default settings file, on this machine.
 native="$root/build/native-release"
 if [ ! -f "$native/CMakeCache.txt" ]; then
-  cmake --preset native-release >/dev/null || die "could not configure $native"
+  (cd "$root" && cmake --preset native-release >/dev/null) || die "could not configure $native"
 fi
 cmake --build "$native" --target write_default_settings >/dev/null || die "could not build write_default_settings"
 
