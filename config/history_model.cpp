@@ -394,24 +394,43 @@ Plot BuildPlot(const History& history) {
 }
 
 std::array<LatestReading, 5> LatestReadings(const History& history) {
+  // From the newest row back, so that a week of rows costs only the trend's
+  // window: each tire's samples run back from its newest row until the window
+  // ends, the tire has a row without a cold pressure, or readings started afresh
+  // (the receiver was lost or the plug-in restarted).
   std::array<LatestReading, 5> latest{};
   std::array<std::vector<TrendSample>, kPositions> samples;
-  for (const Row& row : history.rows) {
+  std::array<bool, kPositions> sampling{};
+  std::array<std::int64_t, kPositions> windowFrom{};
+  bool afresh = false;
+  std::size_t open = kPositions;  // tires whose newest row is still to be found
+  const auto anySampling = [&] { return std::find(sampling.begin(), sampling.end(), true) != sampling.end(); };
+  for (auto it = history.rows.rbegin(); it != history.rows.rend() && (open > 0 || anySampling()); ++it) {
+    const Row& row = *it;
     if (row.position == 0) {
-      // Readings start afresh after the receiver was lost or the plug-in restarted.
-      for (auto& tire : samples) tire.clear();
+      afresh = true;
+      sampling.fill(false);
       continue;
     }
     const auto i = static_cast<std::size_t>(row.position - 1);
-    latest[i].any = true;
-    latest[i].row = row;
-    if (Has(row.coldPressureKpa)) {
-      samples[i].push_back({row.time, row.coldPressureKpa});
-    } else {
-      samples[i].clear();
+    if (!latest[i].any) {
+      latest[i].any = true;
+      latest[i].row = row;
+      --open;
+      sampling[i] = !afresh;
+      windowFrom[i] = row.time - kTireHealth.trendWindowSeconds;
     }
+    if (!sampling[i]) continue;
+    if (!Has(row.coldPressureKpa) || row.time < windowFrom[i]) {
+      sampling[i] = false;
+      continue;
+    }
+    samples[i].push_back({row.time, row.coldPressureKpa});
   }
-  for (std::size_t i = 0; i < kPositions; ++i) latest[i].trendKpa = PressureTrendPerHour(samples[i]);
+  for (std::size_t i = 0; i < kPositions; ++i) {
+    std::reverse(samples[i].begin(), samples[i].end());
+    latest[i].trendKpa = PressureTrendPerHour(samples[i]);
+  }
   return latest;
 }
 

@@ -349,6 +349,24 @@ TEST_F(HistoryPlot, LeakAndLowBatteryPeriods) {
   EXPECT_EQ(plot.lowBatteries, (std::vector<Period>{{5, T(10), T(20)}, {5, T(31), T(40)}}));
 }
 
+TEST_F(HistoryPlot, TrendTakesTheLastHalfHourSinceTheTiresReadingsLastStartedAfresh) {
+  const History history = Parsed(At(0, "FL,1,300.0,20,80,300.0,none,0,0,connected") +   // before the window
+                                 At(0, "FR,2,240.0,20,80,240.0,none,0,0,connected") +
+                                 At(5, "FR,2,240.0,,80,,none,0,0,connected") +           // no cold pressure
+                                 At(15, "FL,1,250.0,20,80,250.0,none,0,0,connected") +
+                                 At(20, "FR,2,239.0,20,80,239.0,none,0,0,connected") +
+                                 At(25, "FL,1,249.0,20,80,249.0,none,0,0,connected") +
+                                 At(25, "FR,2,238.0,20,80,238.0,none,0,0,connected") +
+                                 At(40, "FL,1,247.0,20,80,247.0,none,0,0,connected"));
+  const auto latest = LatestReadings(history);
+  // 250, 249, 247 at -25, -15, 0 minutes: -345 / 2850 kPa a minute.
+  ASSERT_TRUE(latest[0].trendKpa.has_value());
+  EXPECT_NEAR(*latest[0].trendKpa, -7.263157894736842, 1e-9);
+  // Five minutes of readings since the row without a cold pressure: too few.
+  EXPECT_FALSE(latest[1].trendKpa.has_value());
+  EXPECT_EQ(latest[1].row.coldPressureKpa, 238.0f);
+}
+
 // ---- texts ----
 
 TEST_F(HistoryPlot, LatestReadingsInEachUnit) {
