@@ -101,23 +101,50 @@ std::string LocalClock(std::int64_t utc, int offsetMinutes) {
   return text;
 }
 
-std::string WeekdayAndDay(std::int64_t local) {
-  static constexpr std::string_view kWeekdays[] = {"Thu", "Fri", "Sat", "Sun", "Mon", "Tue", "Wed"};
-  std::int64_t days = local / 86400;
-  if (local % 86400 < 0) --days;
-  const auto weekday = static_cast<std::size_t>(((days % 7) + 7) % 7);
-  // The day of the month, from the civil date of the day count.
+struct CivilDate {
+  int year;
+  int month;
+  int day;
+};
+
+// The proleptic Gregorian date of a count of days since 1970-01-01.
+CivilDate CivilFromDays(std::int64_t days) {
   const std::int64_t z = days + 719468;
   const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
   const std::int64_t dayOfEra = z - era * 146097;
   const std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
   const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
   const std::int64_t monthIndex = (5 * dayOfYear + 2) / 153;
-  const std::int64_t day = dayOfYear - (153 * monthIndex + 2) / 5 + 1;
-  return std::string(kWeekdays[weekday]) + " " + std::to_string(day);
+  const std::int64_t month = monthIndex < 10 ? monthIndex + 3 : monthIndex - 9;
+  return {static_cast<int>(yearOfEra + era * 400 + (month <= 2 ? 1 : 0)), static_cast<int>(month),
+          static_cast<int>(dayOfYear - (153 * monthIndex + 2) / 5 + 1)};
+}
+
+std::int64_t FloorDiv(std::int64_t value, std::int64_t divisor) {
+  return value / divisor - (value % divisor < 0 ? 1 : 0);
+}
+
+std::string WeekdayAndDay(std::int64_t local) {
+  static constexpr std::string_view kWeekdays[] = {"Thu", "Fri", "Sat", "Sun", "Mon", "Tue", "Wed"};
+  const std::int64_t days = FloorDiv(local, 86400);
+  const auto weekday = static_cast<std::size_t>(((days % 7) + 7) % 7);
+  return std::string(kWeekdays[weekday]) + " " + std::to_string(CivilFromDays(days).day);
 }
 
 }  // namespace
+
+std::string FormatTime(std::int64_t utc, int offsetMinutes) {
+  const std::int64_t local = utc + std::int64_t{offsetMinutes} * 60;
+  const std::int64_t days = FloorDiv(local, 86400);
+  const std::int64_t ofDay = local - days * 86400;
+  const CivilDate date = CivilFromDays(days);
+  const int offset = offsetMinutes < 0 ? -offsetMinutes : offsetMinutes;
+  char text[40];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d", date.year, date.month, date.day,
+                static_cast<int>(ofDay / 3600), static_cast<int>(ofDay / 60 % 60), static_cast<int>(ofDay % 60),
+                offsetMinutes < 0 ? '-' : '+', offset / 60, offset % 60);
+  return text;
+}
 
 std::optional<LocalTime> ParseTime(std::string_view text) {
   // 2026-12-13T07:15:07+01:00

@@ -52,6 +52,8 @@ struct LocalTime {
   int offsetMinutes = 0;
 };
 std::optional<LocalTime> ParseTime(std::string_view text);
+// The same form from UTC seconds and the offset in minutes.
+std::string FormatTime(std::int64_t utc, int offsetMinutes);
 
 struct History {
   std::vector<Row> rows;  // in time order

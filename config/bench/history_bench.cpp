@@ -27,25 +27,7 @@ using namespace ventiq;
 
 constexpr std::int64_t kWeek = 7 * 24 * 60 * 60;
 
-std::string Time(std::int64_t utc) {
-  // Days since 1970 to the civil date; the offset is +01:00.
-  const std::int64_t local = utc + 3600;
-  const std::int64_t z = local / 86400 + 719468;
-  const std::int64_t era = z / 146097;
-  const std::int64_t doe = z - era * 146097;
-  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const std::int64_t mp = (5 * doy + 2) / 153;
-  const std::int64_t day = doy - (153 * mp + 2) / 5 + 1;
-  const std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
-  const std::int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
-  const std::int64_t ofDay = local % 86400;
-  char text[64];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d+01:00", static_cast<int>(year),
-                static_cast<int>(month), static_cast<int>(day), static_cast<int>(ofDay / 3600),
-                static_cast<int>(ofDay / 60 % 60), static_cast<int>(ofDay % 60));
-  return text;
-}
+std::string Time(std::int64_t utc) { return history::FormatTime(utc, 60); }
 
 // Rows of changing readings over the week before `end`, until each file holds 5 MB.
 std::pair<std::string, std::string> MaximumWeek(std::int64_t end) {

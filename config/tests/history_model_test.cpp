@@ -121,6 +121,18 @@ TEST(HistoryLine, FieldsOfAFullRow) {
   EXPECT_EQ(receiver.receiver, 1);
 }
 
+TEST(HistoryLine, TimesWrittenInTheFilesForm) {
+  // 1797156000 is 2026-12-13T10:00:00Z.
+  EXPECT_EQ(FormatTime(1797156000, 60), "2026-12-13T11:00:00+01:00");
+  EXPECT_EQ(FormatTime(1797156000, -330), "2026-12-13T04:30:00-05:30");
+  EXPECT_EQ(FormatTime(1797156000 - 10 * 3600 - 1, 0), "2026-12-12T23:59:59+00:00");
+  EXPECT_EQ(FormatTime(951782400, 0), "2000-02-29T00:00:00+00:00");
+  const auto back = ParseTime(FormatTime(1797156000, -330));
+  ASSERT_TRUE(back.has_value());
+  EXPECT_EQ(back->utc, 1797156000);
+  EXPECT_EQ(back->offsetMinutes, -330);
+}
+
 TEST(HistoryFile, PartialLastLineAndMalformedLinesAreCountedNotFatal) {
   History history;
   AppendFileText(history, Header() +

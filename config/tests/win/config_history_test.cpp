@@ -41,25 +41,7 @@ constexpr std::int64_t kNow = 1797156000;
 // The history starts 51 minutes earlier, at 09:09.
 constexpr std::int64_t kStart = kNow - 51 * 60;
 
-std::string Time(std::int64_t utc) {
-  const std::int64_t days = utc / 86400;
-  const std::int64_t ofDay = utc % 86400;
-  // Days since 1970 to the civil date.
-  const std::int64_t z = days + 719468;
-  const std::int64_t era = z / 146097;
-  const std::int64_t doe = z - era * 146097;
-  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const std::int64_t mp = (5 * doy + 2) / 153;
-  const std::int64_t day = doy - (153 * mp + 2) / 5 + 1;
-  const std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
-  const std::int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
-  char text[64];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d+00:00", static_cast<int>(year),
-                static_cast<int>(month), static_cast<int>(day), static_cast<int>(ofDay / 3600),
-                static_cast<int>(ofDay / 60 % 60), static_cast<int>(ofDay % 60));
-  return text;
-}
+std::string Time(std::int64_t utc) { return history::FormatTime(utc, 0); }
 
 // The scenario, minute by minute from `start`: all tires fine; the spare's
 // battery goes below 10 % and is low from its third reading there; the front
