@@ -20,6 +20,7 @@ extern "C" {
 #include "core/hid_com.h"
 #include "core/receiver_protocol.h"
 #include "core/win/hid_platform_win32.h"
+#include "core/win/owners.h"
 
 namespace ventiq {
 namespace {
@@ -134,19 +135,41 @@ TEST(Win32HidLink, record_sizes_are_the_platforms_own) {
   EXPECT_EQ(sizeof(HIDD_ATTRIBUTES), 12u);
 }
 
+// A pipe that stands in for a receiver, opened for the link's overlapped
+// reads through the platform's own calls; everything is closed at its end.
+struct PipeDevice {
+  explicit PipeDevice(const std::string& name)
+      : server(CreateNamedPipeA(name.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED, PIPE_TYPE_BYTE, 1, 64, 64,
+                                0, nullptr)) {
+    if (server.Get() == INVALID_HANDLE_VALUE) return;
+    client = platform.OpenDevice(name, true);
+    event = platform.CreateReadEvent();
+    if (event != kNoHandle) platform.SetReadOverlapped(event);
+  }
+  ~PipeDevice() {
+    if (client != kNoHandle) platform.CloseHandle(client);
+    if (event != kNoHandle) platform.CloseHandle(event);
+  }
+  PipeDevice(const PipeDevice&) = delete;
+  PipeDevice& operator=(const PipeDevice&) = delete;
+  bool Ready() const { return server.Get() != INVALID_HANDLE_VALUE && client != kNoHandle && event != kNoHandle; }
+
+  win::UniqueHandle server;
+  win::Win32HidPlatform platform;
+  NativeHandle client = kNoHandle;
+  NativeHandle event = kNoHandle;
+};
+
 TEST(Win32HidLink, a_read_on_a_file_that_never_answers_times_out_and_is_cancelled) {
   // A pipe stands in for a device that stays silent: the overlapped read, the
   // 1000 ms wait and the cancel are the platform's own.
   const std::string name = "\\\\.\\pipe\\ventiq-link-test-" + std::to_string(GetCurrentProcessId());
-  HANDLE server = CreateNamedPipeA(name.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED, PIPE_TYPE_BYTE, 1, 64,
-                                   64, 0, nullptr);
-  ASSERT_NE(server, INVALID_HANDLE_VALUE);
-  win::Win32HidPlatform platform;
-  const NativeHandle client = platform.OpenDevice(name, true);
-  ASSERT_NE(client, kNoHandle);
-  const NativeHandle event = platform.CreateReadEvent();
-  ASSERT_NE(event, kNoHandle);
-  platform.SetReadOverlapped(event);
+  PipeDevice device(name);
+  ASSERT_TRUE(device.Ready());
+  win::Win32HidPlatform& platform = device.platform;
+  const HANDLE server = device.server.Get();
+  const NativeHandle client = device.client;
+  const NativeHandle event = device.event;
 
   std::vector<std::uint8_t> buffer(5, 0);
   platform.StartRead(client, buffer);
@@ -168,24 +191,18 @@ TEST(Win32HidLink, a_read_on_a_file_that_never_answers_times_out_and_is_cancelle
   EXPECT_EQ(buffer, (std::vector<std::uint8_t>{0, 0x50, 0x41, 0x64, 0}));
 
   CloseHandle(overlapped.hEvent);
-  platform.CloseHandle(client);
-  platform.CloseHandle(event);
-  CloseHandle(server);
 }
 
 // A device pulled out under a pending read ends the read with an error, which
 // signals its event as a report would: the read's own result tells them apart.
 TEST(Win32HidLink, a_read_that_ends_with_an_error_is_told_from_a_report) {
   const std::string name = "\\\\.\\pipe\\ventiq-broken-read-" + std::to_string(GetCurrentProcessId());
-  HANDLE server = CreateNamedPipeA(name.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED, PIPE_TYPE_BYTE, 1, 64,
-                                   64, 0, nullptr);
-  ASSERT_NE(server, INVALID_HANDLE_VALUE);
-  win::Win32HidPlatform platform;
-  const NativeHandle client = platform.OpenDevice(name, true);
-  ASSERT_NE(client, kNoHandle);
-  const NativeHandle event = platform.CreateReadEvent();
-  ASSERT_NE(event, kNoHandle);
-  platform.SetReadOverlapped(event);
+  PipeDevice device(name);
+  ASSERT_TRUE(device.Ready());
+  win::Win32HidPlatform& platform = device.platform;
+  const HANDLE server = device.server.Get();
+  const NativeHandle client = device.client;
+  const NativeHandle event = device.event;
 
   std::vector<std::uint8_t> buffer(5, 0);
   platform.StartRead(client, buffer);
@@ -194,10 +211,6 @@ TEST(Win32HidLink, a_read_that_ends_with_an_error_is_told_from_a_report) {
   EXPECT_EQ(platform.WaitForSingleObject(event, 1000), kWaitObject0);
   EXPECT_FALSE(platform.ReadResult(client));
   EXPECT_EQ(buffer, std::vector<std::uint8_t>(5, 0));
-
-  platform.CloseHandle(client);
-  platform.CloseHandle(event);
-  CloseHandle(server);
 }
 
 // An output report that nobody takes: a pipe without an inbound buffer holds
