@@ -1,9 +1,10 @@
 // Time from process start to the end of the first complete paint of the
 // window and its first page, for VentiqConfig.exe (built to say when that
-// paint is done) and, in turns with it, for a dialog program with the same
-// manifest that does nothing else. Each round starts each program once,
-// waits until it has painted, and closes it; the ratio of the medians is the
-// figure.
+// paint is done) and, in turns with it, for two yardsticks with the same
+// manifest: a dialog program that does nothing else, and one that shows the
+// same window and first page from the same templates without any of the
+// program's own work. Each round starts each program once, waits until it has
+// painted, and closes it; the ratios of the medians are the figures.
 #include <windows.h>
 
 #include <algorithm>
@@ -86,42 +87,51 @@ void PrintMilliseconds(const char* what, const ventiq::bench::Figures& figures) 
 }  // namespace
 
 int main() {
-  const std::wstring config = WindowsPath(VENTIQ_CONFIG_EXE);
-  const std::wstring bare = WindowsPath(BARE_DIALOG_EXE);
+  struct Program {
+    const char* name;
+    std::wstring path;
+    std::vector<double> rounds;
+  };
+  Program programs[] = {{"Ventiq Config", WindowsPath(VENTIQ_CONFIG_EXE), {}},
+                        {"bare dialog", WindowsPath(BARE_DIALOG_EXE), {}},
+                        {"same page", WindowsPath(PAGE_DIALOG_EXE), {}}};
+  constexpr int kPrograms = static_cast<int>(std::size(programs));
   // The first start of any window also starts the display's desktop process.
-  StartToPainted(bare);
-  StartToPainted(config);
-  std::vector<double> configRounds;
-  std::vector<double> bareRounds;
-  std::vector<double> ratios;
-  std::printf("%-8s %16s %16s %8s\n", "round", "Ventiq Config", "bare dialog", "ratio");
+  for (const Program& program : programs) StartToPainted(program.path);
+  std::vector<double> bareRatios;
+  std::vector<double> pageRatios;
+  std::printf("%-6s %16s %16s %16s %9s %9s\n", "round", "Ventiq Config", "bare dialog", "same page", "/bare", "/page");
   for (int round = 1; round <= kStartupRounds; ++round) {
-    // Turn about which starts first, so that neither always follows the other's exit.
-    double configFigure = 0;
-    double bareFigure = 0;
-    if (round % 2 == 1) {
-      configFigure = StartToPainted(config);
-      bareFigure = StartToPainted(bare);
-    } else {
-      bareFigure = StartToPainted(bare);
-      configFigure = StartToPainted(config);
+    // Turn about which starts first, so that none always follows another's exit.
+    double figures[kPrograms] = {};
+    for (int turn = 0; turn < kPrograms; ++turn) {
+      const int which = (round + turn) % kPrograms;
+      figures[which] = StartToPainted(programs[which].path);
+      if (figures[which] < 0) {
+        std::printf("round %d: %s painted no window\n", round, programs[which].name);
+        return 1;
+      }
     }
-    if (configFigure < 0 || bareFigure < 0) {
-      std::printf("round %d: a program painted no window\n", round);
-      return 1;
-    }
-    configRounds.push_back(configFigure);
-    bareRounds.push_back(bareFigure);
-    ratios.push_back(configFigure / bareFigure);
-    std::printf("%-8d %13.1f ms %13.1f ms %8.2f\n", round, configFigure, bareFigure, ratios.back());
+    for (int which = 0; which < kPrograms; ++which) programs[which].rounds.push_back(figures[which]);
+    bareRatios.push_back(figures[0] / figures[1]);
+    pageRatios.push_back(figures[0] / figures[2]);
+    std::printf("%-6d %13.1f ms %13.1f ms %13.1f ms %9.2f %9.2f\n", round, figures[0], figures[1], figures[2],
+                bareRatios.back(), pageRatios.back());
   }
-  const auto configFigures = ventiq::bench::Spread(configRounds);
-  const auto bareFigures = ventiq::bench::Spread(bareRounds);
-  const auto ratioFigures = ventiq::bench::Spread(ratios);
-  PrintMilliseconds("Ventiq Config: process start to first complete paint", configFigures);
-  PrintMilliseconds("bare dialog, same manifest: process start to first paint", bareFigures);
-  std::printf("%-58s %10.2f\n", "ratio of the medians", configFigures.median / bareFigures.median);
-  std::printf("%-58s %10.2f     (%.2f .. %.2f)\n", "median of the rounds' ratios", ratioFigures.median,
-              ratioFigures.min, ratioFigures.max);
+  const auto config = ventiq::bench::Spread(programs[0].rounds);
+  const auto bare = ventiq::bench::Spread(programs[1].rounds);
+  const auto page = ventiq::bench::Spread(programs[2].rounds);
+  PrintMilliseconds("Ventiq Config: process start to first complete paint", config);
+  PrintMilliseconds("bare dialog, same manifest: process start to first paint", bare);
+  PrintMilliseconds("same window and first page, no program work: the same", page);
+  const auto bareRatio = ventiq::bench::Spread(bareRatios);
+  const auto pageRatio = ventiq::bench::Spread(pageRatios);
+  std::printf("%-58s %10.2f\n", "ratio of the medians, to the bare dialog", config.median / bare.median);
+  std::printf("%-58s %10.2f     (%.2f .. %.2f)\n", "median of the rounds' ratios, to the bare dialog", bareRatio.median,
+              bareRatio.min, bareRatio.max);
+  std::printf("%-58s %10.2f\n", "ratio of the medians, to the same page", config.median / page.median);
+  std::printf("%-58s %10.2f     (%.2f .. %.2f)\n", "median of the rounds' ratios, to the same page", pageRatio.median,
+              pageRatio.min, pageRatio.max);
+  std::printf("%-58s %10.2f\n", "the same page's own controls, to the bare dialog", page.median / bare.median);
   return 0;
 }

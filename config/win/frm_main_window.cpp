@@ -11,6 +11,7 @@
 
 #include "config/win/frm_main_ids.h"
 #include "config/win/history_page_ids.h"
+#include "config/win/tab_texts.h"
 #include "core/history_format.h"
 #include "core/tire_values.h"
 #include "core/win/text_win32.h"
@@ -29,21 +30,14 @@ constexpr const wchar_t* kSensorListTexts[] = {L"None", L"Sensor 1", L"Sensor 2"
                                                L"Sensor 5"};
 static_assert(std::size(kSensorListTexts) == kSensorListEntries);
 
-struct Tab {
-  const wchar_t* text;
-  Picture picture;
-};
-constexpr Tab kTabs[kPanels] = {
-    {L"General settings", Picture::GeneralSettings},
-    {L"Min pressure warnings", Picture::MinPressure},
-    {L"Max pressure warnings", Picture::MaxPressure},
-    {L"Max temperature warnings", Picture::MaxTemperature},
-};
+// The panels' tab pictures; the History page's tab has none.
+constexpr Picture kTabPictures[kPanels] = {Picture::GeneralSettings, Picture::MinPressure, Picture::MaxPressure,
+                                           Picture::MaxTemperature};
 
 // The History page's tab follows the four panels' tabs.
-constexpr const wchar_t* kHistoryTabText = L"History";
 constexpr int kHistoryTab = kPanels + 1;
 constexpr int kTabCount = kPanels + 1;
+static_assert(std::size(kTabTexts) == kTabCount);
 
 // The longest text each limit family takes: "1.20" bar, "-40" degrees.
 constexpr int kLimitLength[] = {4, 4, 3};
@@ -391,23 +385,18 @@ void FrmMainWindow::FillWindow() {
   const HWND tab = Control(IDC_TAB_STRIP);
   const int small = GetSystemMetrics(SM_CXSMICON);
   tabImages_.Reset(ImageList_Create(small, small, ILC_COLOR32, kPanels, 0));
-  for (const Tab& page : kTabs) {
-    const UniqueBitmap image = PictureBitmap(page.picture, small);
+  for (const Picture picture : kTabPictures) {
+    const UniqueBitmap image = PictureBitmap(picture, small);
     ImageList_Add(tabImages_.Get(), image.Get(), nullptr);
   }
   TabCtrl_SetImageList(tab, tabImages_.Get());
-  for (int page = 0; page < kPanels; ++page) {
+  for (int page = 0; page < kTabCount; ++page) {
     TCITEMW item{};
     item.mask = TCIF_TEXT | TCIF_IMAGE;
-    item.pszText = const_cast<wchar_t*>(kTabs[page].text);
-    item.iImage = page;
+    item.pszText = const_cast<wchar_t*>(kTabTexts[page]);
+    item.iImage = page < kPanels ? page : -1;
     TabCtrl_InsertItem(tab, page, &item);
   }
-  TCITEMW history{};
-  history.mask = TCIF_TEXT | TCIF_IMAGE;
-  history.pszText = const_cast<wchar_t*>(kHistoryTabText);
-  history.iImage = -1;
-  TabCtrl_InsertItem(tab, kPanels, &history);
   bigIcon_ = PictureIcon(Picture::Program, GetSystemMetrics(SM_CXICON));
   smallIcon_ = PictureIcon(Picture::Program, small);
   SendMessageW(dialog_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_.Get()));
