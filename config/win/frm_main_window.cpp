@@ -325,6 +325,12 @@ INT_PTR FrmMainWindow::HandleMessage(HWND window, UINT message, WPARAM wParam, L
       // deactivation, even a hidden Abort; this runs after it has done so.
       if (LOWORD(wParam) != WA_INACTIVE && focusAfterActivation_) PostMessageW(dialog_, kFocusAfterActivation, 0, 0);
       return FALSE;
+    case WM_SETFOCUS:
+      // The dialog would pass it to its first control in tab order, which is
+      // on the panel above the tab strip.
+      if (!std::exchange(focusTabStripFirst_, false)) return FALSE;
+      SetFocus(Control(IDC_TAB_STRIP));
+      return TRUE;
     case kFocusAfterActivation:
       if (focusAfterActivation_) FocusAfterLearning();
       return TRUE;
@@ -349,14 +355,15 @@ BOOL FrmMainWindow::OnInitDialog(HWND window, HWND, LPARAM) {
   FillWindow();
   LayOutWindow();
   CreatePanel(0);
-  const HWND tab = Control(IDC_TAB_STRIP);
-  TabCtrl_SetCurSel(tab, 0);
+  TabCtrl_SetCurSel(Control(IDC_TAB_STRIP), 0);
   logic_.TabStripClick();
   logic_.Initialize();
   // The hidden panels and the speech object follow once the window is shown.
   PostMessageW(dialog_, kCreatePanels, 0, 0);
   PostMessageW(dialog_, kCreateSpeech, 0, 0);
-  SetFocus(tab);
+  // The tab strip takes the focus when the window is first shown: a focus set
+  // now, on the hidden window, would activate it once more before it shows.
+  focusTabStripFirst_ = true;
   return FALSE;
 }
 

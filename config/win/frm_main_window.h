@@ -166,6 +166,7 @@ class FrmMainWindow final : public FrmMainView, public LearningView {
   int learnButton_ = 0;
   // Learning ended while another window was active: the focus is put right on return.
   bool focusAfterActivation_ = false;
+  bool focusTabStripFirst_ = false;
 
   std::unique_ptr<HistoryPage> historyPage_;
 };
