@@ -21,14 +21,5 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
   InitCommonControlsEx(&controls);
   const HWND window = CreateDialogParamW(instance, MAKEINTRESOURCEW(1), nullptr, &DialogProcedure, 0);
   if (window == nullptr) return 1;
-  ShowWindow(window, show);
-  UpdateWindow(window);
-  ventiq::bench::SignalFirstPaint(window);
-  MSG message;
-  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-    if (IsDialogMessageW(window, &message)) continue;
-    TranslateMessage(&message);
-    DispatchMessageW(&message);
-  }
-  return 0;
+  return ventiq::bench::ShowAndRun(window, show);
 }

@@ -43,14 +43,5 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
   TabCtrl_AdjustRect(tab, FALSE, &display);
   SetWindowPos(page, HWND_TOP, display.left, display.top, display.right - display.left, display.bottom - display.top,
                SWP_NOACTIVATE | SWP_SHOWWINDOW);
-  ShowWindow(window, show);
-  UpdateWindow(window);
-  ventiq::bench::SignalFirstPaint(window);
-  MSG message;
-  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-    if (IsDialogMessageW(window, &message)) continue;
-    TranslateMessage(&message);
-    DispatchMessageW(&message);
-  }
-  return 0;
+  return ventiq::bench::ShowAndRun(window, show);
 }

@@ -20,4 +20,19 @@ inline void SignalFirstPaint(HWND window) {
   }
 }
 
+// The yardsticks' start and loop: shows the dialog, paints it, signals, and
+// runs until it is closed.
+inline int ShowAndRun(HWND window, int show) {
+  ShowWindow(window, show);
+  UpdateWindow(window);
+  SignalFirstPaint(window);
+  MSG message;
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    if (IsDialogMessageW(window, &message)) continue;
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  return 0;
+}
+
 }  // namespace ventiq::bench
