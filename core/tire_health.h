@@ -13,7 +13,7 @@ namespace ventiq {
 struct TireHealthConstants {
   int batteryLowBelowPercent;         // a level below this counts as low
   int batteryRecoveredAtPercent;      // a level at or above this counts as recovered
-  int batteryConsecutiveReadings;     // readings in a row before the indicator changes
+  std::int64_t batteryWindowSeconds;  // every reading this far back must agree before the indicator changes
   double leakDropKpa;                 // cold-pressure loss below the window's highest that is a leak
   std::int64_t leakWindowSeconds;     // how far back the highest cold pressure is taken
   std::int64_t trendWindowSeconds;    // readings the trend is fitted over
@@ -23,7 +23,7 @@ struct TireHealthConstants {
 inline constexpr TireHealthConstants kTireHealth{
     .batteryLowBelowPercent = 10,
     .batteryRecoveredAtPercent = 15,
-    .batteryConsecutiveReadings = 3,
+    .batteryWindowSeconds = 10 * 60,
     .leakDropKpa = 20.0,
     .leakWindowSeconds = 5 * 60,
     .trendWindowSeconds = 30 * 60,

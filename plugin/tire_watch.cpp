@@ -8,8 +8,8 @@
 namespace ventiq {
 namespace {
 
-// Far more than the trend window holds at one reading per ten seconds; a
-// front end that ticks much faster keeps only the newest readings.
+// Far more than the trend or battery window holds at one reading per ten
+// seconds; a front end that ticks much faster keeps only the newest readings.
 constexpr std::size_t kMostSamples = 4096;
 
 // The cold pressures are differences of doubles near 100..600 kPa: a drop
@@ -33,12 +33,12 @@ void TireWatch::TakeReading(const TireRecord& tire, std::int64_t seconds) {
   if (!HasReading(tire)) {
     // A tire the receiver no longer hears: nothing to debounce, nothing to compare.
     batteryLow_ = false;
-    lowInARow_ = recoveredInARow_ = 0;
+    batteryLevels_.clear();
     leak_ = false;
     trend_ = std::nullopt;
     return;
   }
-  WatchBattery(tire.BatteryLevel);
+  WatchBattery(tire.BatteryLevel, seconds);
 
   const std::optional<double> cold = ColdPressure(tire);
   if (!cold) {
@@ -67,19 +67,25 @@ void TireWatch::TakeReading(const TireRecord& tire, std::int64_t seconds) {
   trend_ = PressureTrendPerHour(coldPressures_);
 }
 
-void TireWatch::WatchBattery(int level) {
-  if (level < kTireHealth.batteryLowBelowPercent) {
-    ++lowInARow_;
-    recoveredInARow_ = 0;
-    if (lowInARow_ >= kTireHealth.batteryConsecutiveReadings) batteryLow_ = true;
-  } else if (level >= kTireHealth.batteryRecoveredAtPercent) {
-    ++recoveredInARow_;
-    lowInARow_ = 0;
-    if (recoveredInARow_ >= kTireHealth.batteryConsecutiveReadings) batteryLow_ = false;
-  } else {
-    // Between the two levels: neither run goes on, and the indicator stays.
-    lowInARow_ = recoveredInARow_ = 0;
+void TireWatch::WatchBattery(int level, std::int64_t seconds) {
+  // A clock that went back would make the window meaningless.
+  if (!batteryLevels_.empty() && seconds < batteryLevels_.back().seconds) batteryLevels_.clear();
+  batteryLevels_.push_back({seconds, level});
+  const std::int64_t windowFrom = seconds - kTireHealth.batteryWindowSeconds;
+  while (batteryLevels_.size() > 1 && batteryLevels_[1].seconds <= windowFrom) batteryLevels_.pop_front();
+  while (batteryLevels_.size() > kMostSamples) batteryLevels_.pop_front();
+  // Fewer than ten minutes of readings decide nothing yet.
+  if (batteryLevels_.front().seconds > windowFrom) return;
+  bool allLow = true;
+  bool allRecovered = true;
+  for (const BatterySample& sample : batteryLevels_) {
+    if (sample.seconds < windowFrom) continue;
+    allLow = allLow && sample.level < kTireHealth.batteryLowBelowPercent;
+    allRecovered = allRecovered && sample.level >= kTireHealth.batteryRecoveredAtPercent;
   }
+  // Readings between the two levels, or of both kinds, leave the indicator as it is.
+  if (allLow) batteryLow_ = true;
+  if (allRecovered) batteryLow_ = false;
 }
 
 }  // namespace ventiq

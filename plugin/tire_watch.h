@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -15,9 +16,13 @@ struct TireRecord;
 enum class AlertKind : int { None, Pressure, Temperature };
 
 // What the poll cycle derives from one tire's readings beyond its limits: the
-// debounced low battery, the rapid loss of cold pressure and the trend. It
-// keeps the cold pressures of the last trendWindowSeconds; a reset (the
-// receiver lost) starts every window afresh.
+// low battery, debounced over time, the rapid loss of cold pressure and the
+// trend. It keeps the battery levels of the last batteryWindowSeconds and the
+// cold pressures of the last trendWindowSeconds; a reset (the receiver lost)
+// starts every window afresh. The receiver answers every poll with the
+// sensor's last transmission, which comes about once a minute: one stray
+// value is seen several polls in a row, so the battery is judged on time, not
+// on a count of polls.
 class TireWatch {
  public:
   // One cycle's stored reading of the tire, taken at `seconds` on a steady clock.
@@ -31,11 +36,16 @@ class TireWatch {
   AlertKind Alert = AlertKind::None;
 
  private:
-  void WatchBattery(int level);
+  void WatchBattery(int level, std::int64_t seconds);
 
   bool batteryLow_ = false;
-  int lowInARow_ = 0;
-  int recoveredInARow_ = 0;
+  struct BatterySample {
+    std::int64_t seconds;
+    int level;
+  };
+  // The readings of the battery window, and the newest one before it, which
+  // tells that the readings span the window.
+  std::deque<BatterySample> batteryLevels_;  // oldest first
   bool leak_ = false;
   std::optional<double> trend_;
   std::vector<TrendSample> coldPressures_;  // oldest first

@@ -85,43 +85,87 @@ TEST_F(HealthTest, cold_pressure_uses_the_users_decimal_separator_like_the_press
   EXPECT_EQ(Label("tms_cold_pressure_fl"), "2,44Bar");
 }
 
-TEST(TireWatch, battery_low_needs_three_readings_below_10_and_clears_after_three_at_15_or_more) {
-  // Level per reading (-1: the tire has no reading), and the indicator after it.
+// A reading every ten seconds; the level as the receiver reports it (-1: the
+// tire has no reading), and the indicator checked on both sides of each change.
+TEST(TireWatch, battery_low_turns_on_after_ten_minutes_below_10_and_off_after_ten_minutes_at_15_or_more) {
   const struct {
+    std::int64_t from, to;  // seconds, both included
     int level;
+  } levels[] = {
+      {0, 0, 50},
+      {10, 60, 5},      // one stray transmission, repeated at six polls
+      {70, 600, 50},
+      {610, 1200, 8},   // low from 610 on
+      {1210, 1210, 8},
+      {1220, 1500, 12},  // neither low nor recovered
+      {1510, 2110, 20},  // recovered from 1510 on
+      {2120, 2120, 9},
+      {2130, 2710, 20},
+      {2720, 2720, -1},  // no reading: every window starts again
+      {2730, 3330, 3},
+  };
+  const struct {
+    std::int64_t at;
     bool low;
-  } readings[] = {
-      {50, false}, {9, false},  {5, false},   {12, false},  // 12 breaks the run of lows
-      {8, false},  {7, false},  {6, true},                  // three in a row
-      {20, true},  {15, true},  {9, true},                  // a low one breaks the run of good ones
-      {30, true},  {40, true},  {14, true},                 // 14 is not recovered and breaks it too
-      {15, true},  {15, true},  {15, false},                // three at 15
-      {10, false}, {10, false}, {10, false},                // 10 is not below 10
-      {0, false},  {0, false},  {-1, false},                // no reading: false, and the run starts again
-      {0, false},  {0, false},  {0, true},
-      {-1, false},
+  } checks[] = {
+      {60, false},    // six polls of one stray value are no low battery
+      {600, false},
+      {1200, false},  // the reading at 600 was still good
+      {1210, true},   // every reading of the last ten minutes below 10 %
+      {1500, true},   // 12 % leaves it on
+      {2100, true},   // the 12 % at 1500 is within the last ten minutes
+      {2110, false},  // every reading of the last ten minutes at 15 % or more
+      {2710, false},  // one low reading among good ones changes nothing
+      {2720, false},
+      {3320, false},  // ten minutes of readings are needed after the gap
+      {3330, true},
   };
   TireWatch watch;
-  std::int64_t seconds = 0;
-  for (std::size_t i = 0; i < std::size(readings); ++i) {
-    TireRecord tire;
-    if (readings[i].level >= 0) {
-      tire.RawPressure = 140;
-      tire.RawTemperature = 65;
-      tire.BatteryLevel = static_cast<std::uint8_t>(readings[i].level);
+  std::size_t check = 0;
+  for (const auto& span : levels) {
+    for (std::int64_t seconds = span.from; seconds <= span.to; seconds += 10) {
+      TireRecord tire;
+      if (span.level >= 0) {
+        tire.RawPressure = 140;
+        tire.RawTemperature = 65;
+        tire.BatteryLevel = static_cast<std::uint8_t>(span.level);
+      }
+      watch.TakeReading(tire, seconds);
+      if (check < std::size(checks) && checks[check].at == seconds) {
+        EXPECT_EQ(watch.BatteryLow(), checks[check].low) << "at " << seconds << " s";
+        ++check;
+      }
     }
-    watch.TakeReading(tire, seconds += 10);
-    EXPECT_EQ(watch.BatteryLow(), readings[i].low) << "reading " << i << " level " << readings[i].level;
   }
+  EXPECT_EQ(check, std::size(checks)) << "every check was reached";
+}
+
+TEST(TireWatch, battery_low_waits_for_ten_minutes_of_readings_however_often_they_come) {
+  // Polls every 2 s, and then a gap of several minutes between two readings:
+  // what counts is the time the readings span, not their number.
+  TireWatch watch;
+  TireRecord tire;
+  tire.RawPressure = 140;
+  tire.RawTemperature = 65;
+  tire.BatteryLevel = 4;
+  for (std::int64_t seconds = 0; seconds <= 598; seconds += 2) watch.TakeReading(tire, seconds);
+  EXPECT_FALSE(watch.BatteryLow()) << "300 readings over 598 s";
+  watch.TakeReading(tire, 600);
+  EXPECT_TRUE(watch.BatteryLow());
+  tire.BatteryLevel = 90;
+  watch.TakeReading(tire, 610);
+  watch.TakeReading(tire, 1000);
+  EXPECT_TRUE(watch.BatteryLow()) << "the low reading at 600 is within the last ten minutes";
+  watch.TakeReading(tire, 1220);
+  EXPECT_FALSE(watch.BatteryLow()) << "readings at 610, 1000 and 1220 span ten minutes, all at 90 %";
 }
 
 TEST_F(HealthTest, battery_low_indicators_per_tire_and_for_any_tire) {
   StartUp();
   for (int sensor = 1; sensor <= 5; ++sensor) Reading(sensor, 140, 65, 80);
   Reading(4, 140, 65, 3);
-  Cycle();
-  Cycle();
-  EXPECT_EQ(Indicator("tms_battery_low_rl"), "False");
+  for (int cycle = 1; cycle <= 60; ++cycle) Cycle();
+  EXPECT_EQ(Indicator("tms_battery_low_rl"), "False") << "sixty readings span 590 s";
   EXPECT_EQ(Indicator("tms_battery_low"), "False");
   Cycle();
   EXPECT_EQ(Indicator("tms_battery_low_rl"), "True");
