@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cstdio>
 
-#include "core/tire_health.h"
 #include "core/tire_values.h"
 
 namespace ventiq::history {
@@ -146,7 +145,7 @@ std::string FormatTime(std::int64_t utc, int offsetMinutes) {
   return text;
 }
 
-std::optional<LocalTime> ParseTime(std::string_view text) {
+std::optional<RowTime> ParseTime(std::string_view text) {
   // 2026-12-13T07:15:07+01:00
   if (text.size() != 25 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
       text[16] != ':' || (text[19] != '+' && text[19] != '-') || text[22] != ':') {
@@ -164,13 +163,13 @@ std::optional<LocalTime> ParseTime(std::string_view text) {
   }
   const int offset = (text[19] == '-' ? -1 : 1) * (offsetHours * 60 + offsetMinutes);
   const std::int64_t local = DaysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
-  return LocalTime{local - offset * 60, offset};
+  return RowTime{local - offset * 60, offset};
 }
 
 ParsedLine ParseLine(std::string_view line) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   ParsedLine parsed;
-  if (line == kHeader) {
+  if (line == kHeader || line == kHeaderWithoutTrend) {
     parsed.kind = LineKind::Header;
     return parsed;
   }
@@ -186,8 +185,12 @@ ParsedLine ParseLine(std::string_view line) {
       start = i + 1;
     }
   }
-  if (count != fields.size()) return parsed;
-  const auto field = [&](Column column) { return fields[static_cast<std::size_t>(column)]; };
+  // Rows written before the trend column have one field less.
+  if (count != fields.size() && count != static_cast<std::size_t>(kColumnCountWithoutTrend)) return parsed;
+  const auto field = [&](Column column) {
+    const auto index = static_cast<std::size_t>(column);
+    return index < count ? fields[index] : std::string_view();
+  };
 
   Row& row = parsed.row;
   const auto time = ParseTime(field(Column::Time));
@@ -197,15 +200,23 @@ ParsedLine ParseLine(std::string_view line) {
 
   const std::string_view position = field(Column::Position);
   if (!Indexed(field(Column::Receiver), kReceiverTexts, row.receiver)) return parsed;
-  if (position == kReceiverRow) {
-    // A receiver row says only whether the receiver was lost or found.
-    if (row.receiver < 0) return parsed;
+  const auto onlyTimeAndReceiver = [&] {
+    for (std::size_t i = static_cast<std::size_t>(Column::Sensor); i < count; ++i) {
+      if (i != static_cast<std::size_t>(Column::Receiver) && !fields[i].empty()) return false;
+    }
+    return true;
+  };
+  if (position == kReceiverRow || position == kStartRow || position == kStopRow) {
+    // A receiver row says only whether the receiver is there; the marks say nothing else at all.
+    if (!onlyTimeAndReceiver() || (position == kReceiverRow) != (row.receiver >= 0)) return parsed;
+    row.kind = position == kReceiverRow ? RowKind::Receiver : position == kStartRow ? RowKind::Start : RowKind::Stop;
     row.position = 0;
     parsed.kind = LineKind::Data;
     return parsed;
   }
   const auto code = std::find(kPositionCodes.begin(), kPositionCodes.end(), position);
   if (code == kPositionCodes.end()) return parsed;
+  row.kind = RowKind::Tire;
   row.position = static_cast<std::int8_t>(code - kPositionCodes.begin() + 1);
 
   const std::string_view sensor = field(Column::Sensor);
@@ -219,6 +230,7 @@ ParsedLine ParseLine(std::string_view line) {
       !Number(field(Column::TemperatureC), row.temperatureC) ||
       !Number(field(Column::BatteryPct), row.batteryPct) ||
       !Number(field(Column::ColdPressureKpa), row.coldPressureKpa) ||
+      !Number(field(Column::TrendKpaPerHour), row.trendKpaPerHour) ||
       !Indexed(field(Column::Alert), kAlertTexts, row.alert) || !Flag(field(Column::Leak), row.leak) ||
       !Flag(field(Column::BatteryLow), row.batteryLow)) {
     return parsed;
@@ -267,22 +279,19 @@ std::string FileInFolder(const std::string& folder, std::string_view name) {
   return path.append(name);
 }
 
-History LoadHistory(const std::string& folder, const ReadFileBytes& read) {
+History LoadHistory(const HistoryFiles& files, std::int64_t now) {
   History history;
-  for (const std::string_view name : {kRotatedFileName, kFileName}) {
-    if (const auto bytes = read(FileInFolder(folder, name))) {
-      history.found = true;
-      AppendFileText(history, *bytes);
-    }
+  for (const std::optional<std::string>* file : {&files.rotated, &files.current}) {
+    if (!*file) continue;
+    history.found = true;
+    AppendFileText(history, **file);
   }
+  // In time order, so the rows after now are the last ones.
+  const auto future = std::upper_bound(history.rows.begin(), history.rows.end(), now,
+                                       [](std::int64_t t, const Row& row) { return t < row.time; });
+  history.futureRows = static_cast<int>(history.rows.end() - future);
+  history.rows.erase(future, history.rows.end());
   return history;
-}
-
-int OffsetAt(const History& history, std::int64_t time, int fallback) {
-  if (history.rows.empty()) return fallback;
-  const auto after = std::upper_bound(history.rows.begin(), history.rows.end(), time,
-                                      [](std::int64_t t, const Row& row) { return t < row.time; });
-  return after == history.rows.begin() ? history.rows.front().offsetMinutes : std::prev(after)->offsetMinutes;
 }
 
 std::int64_t TimeTickStep(std::int64_t span, int maxTicks) {
@@ -398,72 +407,53 @@ Plot BuildPlot(const History& history) {
     }
   };
 
-  std::int64_t previous = history.rows.empty() ? 0 : history.rows.front().time;
+  // The last row of the run so far: where it is known to have still polled.
+  std::int64_t lastSign = history.rows.empty() ? 0 : history.rows.front().time;
   for (const Row& row : history.rows) {
-    if (row.position == 0) {
-      // Lost: nothing was read from here on. Found: the plug-in started again
-      // or the receiver came back; either way the last sign of readings was the row before.
-      closeAll(row.receiver == static_cast<int>(ReceiverStatus::Connected) ? previous : row.time);
-      previous = row.time;
-      continue;
+    switch (row.kind) {
+      case RowKind::Start:
+        // A run cut off without its STOP row held its readings until its last row.
+        closeAll(lastSign);
+        break;
+      case RowKind::Stop:
+        closeAll(row.time);
+        break;
+      case RowKind::Receiver:
+        break;
+      case RowKind::Tire: {
+        const auto i = static_cast<std::size_t>(row.position - 1);
+        extend(plot.pressure[i], pressure[i], row.time, row.pressureKpa);
+        extend(plot.temperature[i], temperature[i], row.time, row.temperatureC);
+        if (row.leak && !leakFrom[i]) leakFrom[i] = row.time;
+        if (!row.leak) closePeriod(plot.leaks, leakFrom[i], row.position, row.time);
+        if (row.batteryLow && !batteryFrom[i]) batteryFrom[i] = row.time;
+        if (!row.batteryLow) closePeriod(plot.lowBatteries, batteryFrom[i], row.position, row.time);
+        break;
+      }
     }
-    const auto i = static_cast<std::size_t>(row.position - 1);
-    extend(plot.pressure[i], pressure[i], row.time, row.pressureKpa);
-    extend(plot.temperature[i], temperature[i], row.time, row.temperatureC);
-    if (row.leak && !leakFrom[i]) leakFrom[i] = row.time;
-    if (!row.leak) closePeriod(plot.leaks, leakFrom[i], row.position, row.time);
-    if (row.batteryLow && !batteryFrom[i]) batteryFrom[i] = row.time;
-    if (!row.batteryLow) closePeriod(plot.lowBatteries, batteryFrom[i], row.position, row.time);
-    previous = row.time;
+    lastSign = row.time;
   }
-  closeAll(previous);
+  closeAll(lastSign);
   return plot;
 }
 
 std::array<LatestReading, 5> LatestReadings(const History& history) {
-  // From the newest row back, so that a week of rows costs only the trend's
-  // window: each tire's samples run back from its newest row until the window
-  // ends, the tire has a row without a cold pressure, or readings started afresh
-  // (the receiver was lost or the plug-in restarted).
   std::array<LatestReading, 5> latest{};
-  std::array<std::vector<TrendSample>, kPositions> samples;
-  std::array<bool, kPositions> sampling{};
-  std::array<std::int64_t, kPositions> windowFrom{};
-  bool afresh = false;
   std::size_t open = kPositions;  // tires whose newest row is still to be found
-  const auto anySampling = [&] { return std::find(sampling.begin(), sampling.end(), true) != sampling.end(); };
-  for (auto it = history.rows.rbegin(); it != history.rows.rend() && (open > 0 || anySampling()); ++it) {
-    const Row& row = *it;
-    if (row.position == 0) {
-      afresh = true;
-      sampling.fill(false);
-      continue;
-    }
-    const auto i = static_cast<std::size_t>(row.position - 1);
-    if (!latest[i].any) {
-      latest[i].any = true;
-      latest[i].row = row;
-      --open;
-      sampling[i] = !afresh;
-      windowFrom[i] = row.time - kTireHealth.trendWindowSeconds;
-    }
-    if (!sampling[i]) continue;
-    if (!Has(row.coldPressureKpa) || row.time < windowFrom[i]) {
-      sampling[i] = false;
-      continue;
-    }
-    samples[i].push_back({row.time, row.coldPressureKpa});
-  }
-  for (std::size_t i = 0; i < kPositions; ++i) {
-    std::reverse(samples[i].begin(), samples[i].end());
-    latest[i].trendKpa = PressureTrendPerHour(samples[i]);
+  for (auto it = history.rows.rbegin(); it != history.rows.rend() && open > 0; ++it) {
+    if (it->kind != RowKind::Tire) continue;
+    LatestReading& tire = latest[static_cast<std::size_t>(it->position - 1)];
+    if (tire.any) continue;
+    tire.any = true;
+    tire.row = *it;
+    --open;
   }
   return latest;
 }
 
 std::optional<ReceiverStatus> ReceiverAsOfLastRow(const History& history) {
   for (auto row = history.rows.rbegin(); row != history.rows.rend(); ++row) {
-    if (row->receiver >= 0) return static_cast<ReceiverStatus>(row->receiver);
+    if (row->kind == RowKind::Receiver) return static_cast<ReceiverStatus>(row->receiver);
   }
   return std::nullopt;
 }
@@ -509,11 +499,10 @@ std::string LatestReadingText(const LatestReading& latest, const Units& units) {
   text += ", battery ";
   text += Has(row.batteryPct) ? FormatDecimal(row.batteryPct, 0, units.decimalSeparator) + " %" : "---";
   text += "\r\ncold " + pressure(row.coldPressureKpa);
-  if (latest.trendKpa) {
-    const double trend = PressureIn(*latest.trendKpa, units.pressure);
-    // The trend's own sign, also where the figure rounds to zero.
-    const std::string figure = PressureLabel(std::abs(trend), units.pressure, units.decimalSeparator);
-    text += ", " + std::string(trend < 0 ? "-" : "+") + figure + " " + pressureUnit + "/h";
+  // The plug-in's own answer at that moment, in the same words.
+  if (Has(row.trendKpaPerHour)) {
+    const std::string trend = TrendText(row.trendKpaPerHour, units.pressure, pressureUnit, units.decimalSeparator);
+    if (!trend.empty()) text += ", " + trend;
   }
   text += " at " + LocalClock(row.time, row.offsetMinutes);
   return text;
@@ -527,6 +516,12 @@ std::string ReceiverText(std::optional<ReceiverStatus> status) {
 std::string NoHistoryText(const std::string& folder) {
   return "No history yet. The Ventiq plug-in writes it to " + FileInFolder(folder, kFileName) +
          " while Dashwell runs; choose Refresh to read it.";
+}
+
+std::string FutureRowsText(int rows) {
+  if (rows <= 0) return {};
+  return std::to_string(rows) + (rows == 1 ? " row is" : " rows are") +
+         " dated after now (the clock was wrong when they were written) and not shown";
 }
 
 std::string SkippedText(int skipped) {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/history_file.h"
 #include "core/history_format.h"
 
 namespace ventiq::history {
@@ -21,11 +22,16 @@ namespace ventiq::history {
 inline constexpr float kNone = std::numeric_limits<float>::quiet_NaN();
 inline bool Has(float value) { return !std::isnan(value); }
 
+// What a data line is: a tire's row, the receiver's, or where the plug-in
+// started or stopped polling.
+enum class RowKind : std::int8_t { Tire, Receiver, Start, Stop };
+
 // One data line of a history file. Compact, since a week is some 200 000 rows.
 struct Row {
   std::int64_t time = 0;
   std::int16_t offsetMinutes = 0;
-  std::int8_t position = 0;  // 1..5 a tire (FL FR RR RL ST), 0 the receiver row
+  RowKind kind = RowKind::Tire;
+  std::int8_t position = 0;  // 1..5 a tire (FL FR RR RL ST); 0 on the other rows
   std::int8_t alert = -1;    // index into kAlertTexts, -1 empty
   std::int8_t receiver = -1; // ReceiverStatus, -1 empty
   bool leak = false;
@@ -35,6 +41,7 @@ struct Row {
   float temperatureC = kNone;
   float batteryPct = kNone;
   float coldPressureKpa = kNone;
+  float trendKpaPerHour = kNone;  // the plug-in's trend answer when the row was written
 };
 
 enum class LineKind { Header, Data, Malformed };
@@ -47,11 +54,11 @@ ParsedLine ParseLine(std::string_view line);
 
 // "2026-12-13T07:15:07+01:00" as UTC seconds and the offset; nullopt when the
 // text is not exactly that form or names no real date and time.
-struct LocalTime {
+struct RowTime {
   std::int64_t utc = 0;
   int offsetMinutes = 0;
 };
-std::optional<LocalTime> ParseTime(std::string_view text);
+std::optional<RowTime> ParseTime(std::string_view text);
 // The same form from UTC seconds and the offset in minutes.
 std::string FormatTime(std::int64_t utc, int offsetMinutes);
 
@@ -59,6 +66,9 @@ struct History {
   std::vector<Row> rows;  // in time order
   // Lines that were not data: malformed ones, and a last line still being written.
   int skippedLines = 0;
+  // Rows dated after the moment the files were read (a clock set wrongly
+  // before a time sync): kept in the file, left out of `rows`.
+  int futureRows = 0;
   // Whether either file could be read.
   bool found = false;
 };
@@ -67,16 +77,11 @@ struct History {
 // one the plug-in is still writing: skipped and counted.
 void AppendFileText(History& history, std::string_view text);
 
-// The bytes of a file, or nullopt when it cannot be opened.
-using ReadFileBytes = std::function<std::optional<std::string>(const std::string& path)>;
-// history.1.csv, then history.csv, from the folder.
-History LoadHistory(const std::string& folder, const ReadFileBytes& read);
+// history.1.csv, then history.csv, as read at one moment. Rows dated after
+// `now` are counted in futureRows and left out.
+History LoadHistory(const HistoryFiles& files, std::int64_t now);
 // A file of the folder, joined with the separator the folder's path uses.
 std::string FileInFolder(const std::string& folder, std::string_view name);
-
-// The local offset in force at a time: the offset of the last row written at
-// or before it, else the first row's; `fallback` when there are no rows.
-int OffsetAt(const History& history, std::int64_t time, int fallback);
 
 // ---- the time axis ----
 
@@ -130,10 +135,14 @@ struct Period {
   bool operator==(const Period&) const = default;
 };
 
-// The lines and marks of a history. A reading holds until the tire's next row;
-// a line breaks where there is no reading: a row without the value, a receiver
-// lost (at that row), the plug-in starting again (a receiver row "connected":
-// at the row before it, the last sign that the plug-in ran), and the last row.
+// The lines and marks of a history, drawn exactly where the plug-in held a
+// reading. A reading holds from its tire's row until the tire's next row (a
+// row without the value ends it there); every reading ends where its run of
+// polling ended: at a STOP row, or, for a run cut off without one (the car
+// switched off), at that run's last row before the next START row or the end
+// of the files, the last sign that it still polled. Receiver rows end nothing:
+// a receiver that stops answering leaves the plug-in its readings, and a lost
+// one takes them away with tire rows of their own.
 struct Plot {
   std::array<std::vector<Run>, kPositionCodes.size()> pressure;
   std::array<std::vector<Run>, kPositionCodes.size()> temperature;
@@ -149,8 +158,7 @@ inline constexpr std::array<std::string_view, 5> kPositionNames = {"Front left",
 
 struct LatestReading {
   bool any = false;
-  Row row;                         // the tire's last row
-  std::optional<double> trendKpa;  // per hour, over cold pressure since the last break
+  Row row;  // the tire's last row, whose trend is the plug-in's answer then
 };
 std::array<LatestReading, 5> LatestReadings(const History& history);
 // The receiver column of the last row that has one.
@@ -163,7 +171,7 @@ struct Units {
 };
 // "Front left (FL)".
 std::string LegendText(int position);
-// "248 KPa, 25 °C, battery 80 %" CRLF "cold 240 KPa, -1 KPa/h at 07:15", or "no readings".
+// "248 KPa, 25 °C, battery 80 %" CRLF "cold 240 KPa, -1KPa/h at 07:15", or "no readings".
 std::string LatestReadingText(const LatestReading& latest, const Units& units);
 // "Receiver: connected", "Receiver: not found", "Receiver: not answering", "Receiver: no record".
 std::string ReceiverText(std::optional<ReceiverStatus> status);
@@ -171,6 +179,8 @@ std::string ReceiverText(std::optional<ReceiverStatus> status);
 std::string NoHistoryText(const std::string& folder);
 // "12 lines skipped" or empty.
 std::string SkippedText(int skipped);
+// What the page says of rows dated after now, or empty.
+std::string FutureRowsText(int rows);
 // A pressure in kPa and a temperature in °C in the chosen units.
 double PressureIn(double kilopascal, std::int32_t unit);
 double TemperatureIn(double celsius, std::int32_t unit);

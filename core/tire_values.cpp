@@ -117,6 +117,15 @@ std::string ShowKilopascal(double kilopascal, std::int32_t unit, std::string_vie
   return FormatDecimal(PressureInUnit(kilopascal, unit), kPressureDecimals[unit], decimalSeparator);
 }
 
+std::string TrendText(double kilopascalPerHour, std::int32_t unit, std::string_view unitText,
+                      std::string_view decimalSeparator) {
+  const std::string magnitude = ShowKilopascal(std::abs(kilopascalPerHour), unit, decimalSeparator);
+  if (magnitude.empty()) return {};
+  const bool zero = magnitude.find_first_not_of("0" + std::string(decimalSeparator)) == std::string::npos;
+  const std::string sign = zero ? "" : kilopascalPerHour < 0 ? "-" : "+";
+  return sign + magnitude + std::string(unitText) + std::string(kTrendPerHour);
+}
+
 std::string ShowTemperature(std::uint8_t code, std::int32_t unit, std::string_view decimalSeparator) {
   if (code == kNoReading || !IsTemperatureUnit(unit)) return {};
   return FormatDecimal(TemperatureValue(code, unit), kTemperatureDecimals[unit], decimalSeparator);

@@ -60,6 +60,14 @@ std::string ShowTemperature(std::uint8_t code, std::int32_t unit, std::string_vi
 // An amount given in kPa, shown in a unit with that unit's pattern; empty for an unknown unit.
 std::string ShowKilopascal(double kilopascal, std::int32_t unit, std::string_view decimalSeparator);
 
+// A change of pressure per hour in a unit, signed, with the unit text and
+// "/h": "-12KPa/h", "+0.15Bar/h", "0KPa/h" when it rounds to nothing. Empty for
+// a unit outside the table. The plug-in's trend names answer it, and Ventiq
+// Config shows the same text for the same figure.
+inline constexpr std::string_view kTrendPerHour = "/h";
+std::string TrendText(double kilopascalPerHour, std::int32_t unit, std::string_view unitText,
+                      std::string_view decimalSeparator);
+
 // The plug-in's label texts: number and unit text with no blank between them;
 // "--- " or "--" and the unit text for no reading; empty for a reading in an
 // unknown unit. The unit text is passed apart from the index because the

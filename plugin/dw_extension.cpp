@@ -52,15 +52,6 @@ int TirePosition(std::string_view name, std::string_view prefix) {
   return 0;
 }
 
-std::string TrendText(double kilopascalPerHour, std::int32_t unit, std::string_view unitText,
-                      std::string_view decimalSeparator) {
-  const std::string magnitude = ShowKilopascal(std::abs(kilopascalPerHour), unit, decimalSeparator);
-  if (magnitude.empty()) return {};
-  const bool zero = magnitude.find_first_not_of("0" + std::string(decimalSeparator)) == std::string::npos;
-  const std::string sign = zero ? "" : kilopascalPerHour < 0 ? "-" : "+";
-  return sign + magnitude + std::string(unitText) + std::string(kTrendPerHour);
-}
-
 std::int16_t DWExtension::ProcessCommand(std::string& CMD) {
   const LowerName lower(CMD);
   const std::string_view command = lower;

@@ -39,7 +39,6 @@ inline constexpr std::string_view kColdPressurePrefix = "tms_cold_pressure_";
 inline constexpr std::string_view kLeakPrefix = "tms_leak_";
 inline constexpr std::string_view kAnyLeakName = "tms_leak";
 inline constexpr std::string_view kTrendPrefix = "tms_trend_";
-inline constexpr std::string_view kTrendPerHour = "/h";
 // tms_receiver_status, by history::ReceiverStatus.
 inline constexpr std::array<std::string_view, 3> kReceiverStatusTexts = {
     "Receiver connected", "Receiver not found", "Receiver not answering"};
@@ -74,11 +73,5 @@ class DWExtension {
 
 // The tire position that `name` (lower-cased) selects after `prefix`, or 0.
 int TirePosition(std::string_view name, std::string_view prefix);
-
-// A change per hour in the plug-in's pressure unit, signed, with the unit text
-// and "/h": "-12KPa/h", "+0.15Bar/h", "0KPa/h" when it rounds to nothing.
-// Empty for a unit outside the table.
-std::string TrendText(double kilopascalPerHour, std::int32_t unit, std::string_view unitText,
-                      std::string_view decimalSeparator);
 
 }  // namespace ventiq

@@ -32,9 +32,9 @@ std::int64_t SteadySeconds() {
 }
 
 // The per-user history file. A native build without a folder set keeps no history.
-bool AppendToHistoryFile(std::string_view rows) {
+bool AppendToHistoryFile(const history::HistoryAppend& append) {
   const std::string folder = history::HistoryFolder();
-  return folder.empty() || history::AppendHistory(folder, rows);
+  return folder.empty() || history::AppendHistory(folder, append);
 }
 
 }  // namespace
@@ -101,6 +101,11 @@ void ModTMS::ShutDown() {
 
 void ModTMS::ReleaseResources() {
   Link.ReleaseLink();
+  try {
+    history_.Stop(clock_.localTime ? clock_.localTime() : history::LocalTime{});
+  } catch (...) {
+    // A clock that fails costs the history its STOP row, nothing more.
+  }
   // DashwellHost is empty before the host object goes: its release may run the
   // front end's message loop, and with it another start-up.
   const std::shared_ptr<Host> host = std::exchange(DashwellHost, nullptr);
@@ -160,7 +165,7 @@ void ModTMS::WatchTires(bool linkLost) {
       Watch[i].Alert = alert;
       Watch[i].TakeReading(Tires[i], now);
     }
-    history_.Cycle(clock_.localTime ? clock_.localTime() : history::LocalTime{}, Receiver, RowContents());
+    history_.Cycle(clock_.localTime ? clock_.localTime() : history::LocalTime{}, now, Receiver, RowContents());
   } catch (...) {
     // The figures beside the alerts never cost the front end its cycle.
   }
@@ -171,7 +176,7 @@ std::array<TireRowContent, 5> ModTMS::RowContents() const {
   for (std::size_t i = 0; i < Tires.size(); ++i) {
     const TireRecord& tire = Tires[i];
     rows[i] = {tire.SensorNumber, tire.RawPressure, tire.RawTemperature, tire.BatteryLevel,
-               Watch[i].Alert,    Watch[i].Leak(),  Watch[i].BatteryLow()};
+               Watch[i].Alert,    Watch[i].Leak(),  Watch[i].BatteryLow(), Watch[i].TrendKpaPerHour()};
   }
   return rows;
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -47,16 +48,17 @@ std::pair<std::string, std::string> MaximumWeek(std::int64_t end) {
       const int tire = static_cast<int>(row % 5);
       char line[160];
       if (row % 5000 == 4999) {
-        std::snprintf(line, sizeof line, "%s,RX,,,,,,,,,%s\r\n", Time(time).c_str(),
+        std::snprintf(line, sizeof line, "%s,RX,,,,,,,,,%s,\r\n", Time(time).c_str(),
                       row % 10000 == 9999 ? "connected" : "not found");
       } else {
         pressure[tire] = std::clamp(pressure[tire] + step(random), 90, 120);
         temperature[tire] = std::clamp(temperature[tire] + step(random), 10, 60);
         const double kpa = pressure[tire] * 2.5 - 100.0;
         const double cold = ColdPressureKpa(kpa, temperature[tire]);
-        std::snprintf(line, sizeof line, "%s,%s,%d,%.1f,%d,%d,%.1f,none,%d,%d,connected\r\n", Time(time).c_str(),
+        std::snprintf(line, sizeof line, "%s,%s,%d,%.1f,%d,%d,%.1f,none,%d,%d,,%.3f\r\n", Time(time).c_str(),
                       std::string(history::kPositionCodes[static_cast<std::size_t>(tire)]).c_str(), tire + 1, kpa,
-                      temperature[tire], 60 + tire, cold, pressure[tire] < 95 ? 1 : 0, tire == 4 ? 1 : 0);
+                      temperature[tire], 60 + tire, cold, pressure[tire] < 95 ? 1 : 0, tire == 4 ? 1 : 0,
+                      step(random) * 1.25);
       }
       file += line;
       ++row;
@@ -117,13 +119,16 @@ int main() {
   }
   const win::TimeWindow week{end - kWeek, end};
   const win::PlotMargins margins = win::MarginsFor(dc.Get(), font);
+  // The page asks the system's time-zone rules for every tick.
+  const std::function<int(std::int64_t)> offset = &win::SystemOffsetAt;
 
   std::size_t rows = 0;
   volatile std::int64_t lastFrontLeft = 0;
   std::size_t bytes = 0;
   const auto readAlone = [&] {
     const auto start = Clock::now();
-    bytes = win::ReadSharedFile(rotated).value_or("").size() + win::ReadSharedFile(current).value_or("").size();
+    const history::HistoryFiles files = history::ReadHistoryFiles(folder);
+    bytes = files.rotated.value_or("").size() + files.current.value_or("").size();
     return Milliseconds(start);
   };
   std::vector<double> parseRounds;
@@ -132,15 +137,15 @@ int main() {
   std::vector<double> marksRounds;
   const auto readParseDraw = [&] {
     const auto start = Clock::now();
-    const history::History history = history::LoadHistory(folder, &win::ReadSharedFile);
+    const history::History history = history::LoadHistory(history::ReadHistoryFiles(folder), end);
     const history::Plot plot = history::BuildPlot(history);
     const auto latest = history::LatestReadings(history);
     parseRounds.push_back(Milliseconds(start));
     const auto drawStart = Clock::now();
-    win::DrawQuantityPlot(dc.Get(), {0, 0, 420, 180}, font, margins, history::Quantity::Pressure, history, plot,
-                          settings, week, 60, false);
-    win::DrawQuantityPlot(dc.Get(), {0, 180, 420, 310}, font, margins, history::Quantity::Temperature, history,
-                          plot, settings, week, 60, true);
+    win::DrawQuantityPlot(dc.Get(), {0, 0, 420, 180}, font, margins, history::Quantity::Pressure, plot,
+                          settings, week, offset, false);
+    win::DrawQuantityPlot(dc.Get(), {0, 180, 420, 310}, font, margins, history::Quantity::Temperature,
+                          plot, settings, week, offset, true);
     GdiFlush();
     plotRounds.push_back(Milliseconds(drawStart));
     const auto marksStart = Clock::now();

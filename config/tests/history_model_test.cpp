@@ -15,7 +15,8 @@ namespace {
 // 2026-12-13T06:15:07Z, worked out with `date -u -d ... +%s`.
 constexpr std::int64_t kSunday0615 = 1797142507;
 
-constexpr std::string_view kFullRow = "2026-12-13T07:15:07+01:00,FL,1,247.5,25,80,240.1,none,0,0,connected";
+// A tire row as the plug-in writes it: the receiver column empty, its trend answer last.
+constexpr std::string_view kFullRow = "2026-12-13T07:15:07+01:00,FL,1,247.5,25,80,240.1,none,0,0,,-0.571";
 
 std::string Header() { return std::string(kHeader) + "\n"; }
 
@@ -39,8 +40,11 @@ TEST(HistoryLine, TableOfLines) {
   const std::vector<LineCase> cases = {
       {"header", std::string(kHeader), LineKind::Header},
       {"header with CR", std::string(kHeader) + "\r", LineKind::Header},
+      {"header of a file from before the trend column", std::string(kHeaderWithoutTrend), LineKind::Header},
       {"full tire row", std::string(kFullRow), LineKind::Data},
       {"tire row with CR", std::string(kFullRow) + "\r", LineKind::Data},
+      {"tire row from before the trend column", "2026-12-13T07:15:07+01:00,FL,1,247.5,25,80,240.1,none,0,0,",
+       LineKind::Data},
       {"time empty", Replaced(0, ""), LineKind::Malformed},
       {"position empty", Replaced(1, ""), LineKind::Malformed},
       {"sensor empty", Replaced(2, ""), LineKind::Data},
@@ -51,10 +55,15 @@ TEST(HistoryLine, TableOfLines) {
       {"alert empty", Replaced(7, ""), LineKind::Data},
       {"leak empty", Replaced(8, ""), LineKind::Data},
       {"battery low empty", Replaced(9, ""), LineKind::Data},
-      {"receiver empty", Replaced(10, ""), LineKind::Data},
+      {"receiver on a tire row", Replaced(10, "connected"), LineKind::Data},
+      {"trend empty", Replaced(11, ""), LineKind::Data},
+      {"positive trend", Replaced(11, "12.346"), LineKind::Data},
+      {"trend with a decimal comma", Replaced(11, "0,571"), LineKind::Malformed},
+      {"trend not a number", Replaced(11, "-0.5KPa/h"), LineKind::Malformed},
       {"decimal comma splits the pressure", Replaced(3, "247,5"), LineKind::Malformed},
       {"decimal comma in cold pressure", Replaced(6, "240,1"), LineKind::Malformed},
       {"one field short", "2026-12-13T07:15:07+01:00,FL,1,247.5,25,80,240.1,none,0,0", LineKind::Malformed},
+      {"one field too many", std::string(kFullRow) + ",", LineKind::Malformed},
       {"blank instead of a number", Replaced(3, " 247.5"), LineKind::Malformed},
       {"not a number", Replaced(3, "abc"), LineKind::Malformed},
       {"nan", Replaced(3, "nan"), LineKind::Malformed},
@@ -76,8 +85,15 @@ TEST(HistoryLine, TableOfLines) {
       {"30 February", Replaced(0, "2026-02-30T07:15:07+01:00"), LineKind::Malformed},
       {"hour 24", Replaced(0, "2026-12-13T24:00:00+01:00"), LineKind::Malformed},
       {"29 February of a leap year", Replaced(0, "2028-02-29T07:15:07+01:00"), LineKind::Data},
-      {"receiver lost", "2026-12-13T07:15:07+01:00,RX,,,,,,,,,not found", LineKind::Data},
-      {"receiver row without status", "2026-12-13T07:15:07+01:00,RX,,,,,,,,,", LineKind::Malformed},
+      {"receiver lost", "2026-12-13T07:15:07+01:00,RX,,,,,,,,,not found,", LineKind::Data},
+      {"receiver lost, before the trend column", "2026-12-13T07:15:07+01:00,RX,,,,,,,,,not found", LineKind::Data},
+      {"receiver row without status", "2026-12-13T07:15:07+01:00,RX,,,,,,,,,,", LineKind::Malformed},
+      {"receiver row with a reading", "2026-12-13T07:15:07+01:00,RX,,250.0,,,,,,,connected,", LineKind::Malformed},
+      {"start", "2026-12-13T07:15:07+01:00,START,,,,,,,,,,", LineKind::Data},
+      {"stop", "2026-12-13T07:15:07+01:00,STOP,,,,,,,,,,", LineKind::Data},
+      {"start with a receiver status", "2026-12-13T07:15:07+01:00,START,,,,,,,,,connected,", LineKind::Malformed},
+      {"stop with a trend", "2026-12-13T07:15:07+01:00,STOP,,,,,,,,,,1.000", LineKind::Malformed},
+      {"start in small letters", "2026-12-13T07:15:07+01:00,start,,,,,,,,,,", LineKind::Malformed},
       {"empty line", "", LineKind::Malformed},
       {"binary junk", std::string("\x01\xff,\x00,", 5), LineKind::Malformed},
   };
@@ -97,14 +113,15 @@ TEST(HistoryLine, FieldsOfAFullRow) {
   EXPECT_EQ(row.alert, 0);
   EXPECT_FALSE(row.leak);
   EXPECT_FALSE(row.batteryLow);
-  EXPECT_EQ(row.receiver, 0);
+  EXPECT_EQ(row.receiver, -1);
+  EXPECT_EQ(row.kind, RowKind::Tire);
+  EXPECT_FLOAT_EQ(row.trendKpaPerHour, -0.571f);
 
   EXPECT_FLOAT_EQ(ParseLine(Replaced(4, "-12.5")).row.temperatureC, -12.5f);
   EXPECT_FLOAT_EQ(ParseLine(Replaced(3, "0.0")).row.pressureKpa, 0.0f);
   EXPECT_FLOAT_EQ(ParseLine(Replaced(3, "247.125")).row.pressureKpa, 247.125f);
 
-  const Row spare =
-      ParseLine("2026-12-13T07:15:07-03:30,ST,5,,-5,,,temperature,1,1,not answering").row;
+  const Row spare = ParseLine("2026-12-13T07:15:07-03:30,ST,5,,-5,,,temperature,1,1,not answering,").row;
   EXPECT_EQ(spare.time, kSunday0615 + 4 * 3600 + 30 * 60);  // 10:45:07Z
   EXPECT_EQ(spare.offsetMinutes, -210);
   EXPECT_EQ(spare.position, 5);
@@ -115,10 +132,17 @@ TEST(HistoryLine, FieldsOfAFullRow) {
   EXPECT_TRUE(spare.leak);
   EXPECT_TRUE(spare.batteryLow);
   EXPECT_EQ(spare.receiver, 2);
+  EXPECT_FALSE(Has(spare.trendKpaPerHour));
 
-  const Row receiver = ParseLine("2026-12-13T07:15:07+01:00,RX,,,,,,,,,not found").row;
+  const Row receiver = ParseLine("2026-12-13T07:15:07+01:00,RX,,,,,,,,,not found,").row;
+  EXPECT_EQ(receiver.kind, RowKind::Receiver);
   EXPECT_EQ(receiver.position, 0);
   EXPECT_EQ(receiver.receiver, 1);
+  EXPECT_EQ(ParseLine("2026-12-13T07:15:07+01:00,START,,,,,,,,,,").row.kind, RowKind::Start);
+  EXPECT_EQ(ParseLine("2026-12-13T07:15:07+01:00,STOP,,,,,,,,,,").row.kind, RowKind::Stop);
+  const Row old = ParseLine("2026-12-13T07:15:07+01:00,FL,1,247.5,25,80,240.1,none,0,0,").row;
+  EXPECT_FLOAT_EQ(old.pressureKpa, 247.5f);
+  EXPECT_FALSE(Has(old.trendKpaPerHour)) << "no trend column, no trend";
 }
 
 TEST(HistoryLine, TimesWrittenInTheFilesForm) {
@@ -136,10 +160,10 @@ TEST(HistoryLine, TimesWrittenInTheFilesForm) {
 TEST(HistoryFile, PartialLastLineAndMalformedLinesAreCountedNotFatal) {
   History history;
   AppendFileText(history, Header() +
-                              "2026-12-13T07:15:07+01:00,FL,1,247.5,25,80,240.1,none,0,0,connected\r\n"
+                              "2026-12-13T07:15:07+01:00,FL,1,247.5,25,80,240.1,none,0,0,,\r\n"
                               "\n"
-                              "2026-12-13T07:15:17+01:00,FL,1,247,5,25,80,240.1,none,0,0,connected\n"
-                              "2026-12-13T07:15:27+01:00,FR,2,250.0,26,90,241.0,none,0,0,connected\n"
+                              "2026-12-13T07:15:17+01:00,FL,1,247,5,25,80,240.1,none,0,0,,\n"
+                              "2026-12-13T07:15:27+01:00,FR,2,250.0,26,90,241.0,none,0,0,,\n"
                               "2026-12-13T07:15:37+01:00,RR,3,25");
   ASSERT_EQ(history.rows.size(), 2u);
   EXPECT_EQ(history.rows[0].position, 1);
@@ -148,29 +172,23 @@ TEST(HistoryFile, PartialLastLineAndMalformedLinesAreCountedNotFatal) {
   EXPECT_EQ(history.skippedLines, 2);
 }
 
+// 2026-12-13T06:20:07Z, five minutes after the rows below.
+constexpr std::int64_t kReadAt = kSunday0615 + 5 * 60;
+
 TEST(HistoryFile, RotatedFileIsReadFirstAndMissingFilesAreNoHistory) {
-  std::map<std::string, std::string> files = {
-      {"/h/history.1.csv", Header() + "2026-12-13T07:15:07+01:00,FL,1,240.0,25,80,240.1,none,0,0,connected\n"},
-      {"/h/history.csv", Header() + "2026-12-13T07:20:07+01:00,FL,1,230.0,25,80,230.1,none,0,0,connected\n"},
-  };
-  std::vector<std::string> asked;
-  const ReadFileBytes read = [&](const std::string& path) -> std::optional<std::string> {
-    asked.push_back(path);
-    const auto file = files.find(path);
-    if (file == files.end()) return std::nullopt;
-    return file->second;
-  };
-  const History both = LoadHistory("/h", read);
-  EXPECT_EQ(asked, (std::vector<std::string>{"/h/history.1.csv", "/h/history.csv"}));
+  HistoryFiles files{Header() + "2026-12-13T07:15:07+01:00,FL,1,240.0,25,80,240.1,none,0,0,,\n",
+                     Header() + "2026-12-13T07:20:07+01:00,FL,1,230.0,25,80,230.1,none,0,0,,\n"};
+  const History both = LoadHistory(files, kReadAt);
   EXPECT_TRUE(both.found);
   ASSERT_EQ(both.rows.size(), 2u);
   EXPECT_FLOAT_EQ(both.rows[0].pressureKpa, 240.0f);
   EXPECT_FLOAT_EQ(both.rows[1].pressureKpa, 230.0f);
+  EXPECT_EQ(both.futureRows, 0) << "a row at the moment of reading is not after it";
 
-  files.erase("/h/history.1.csv");
-  EXPECT_EQ(LoadHistory("/h", read).rows.size(), 1u);
-  files.clear();
-  const History none = LoadHistory("/h", read);
+  files.rotated.reset();
+  EXPECT_EQ(LoadHistory(files, kReadAt).rows.size(), 1u);
+  files.current.reset();
+  const History none = LoadHistory(files, kReadAt);
   EXPECT_FALSE(none.found);
   EXPECT_TRUE(none.rows.empty());
 
@@ -179,26 +197,43 @@ TEST(HistoryFile, RotatedFileIsReadFirstAndMissingFilesAreNoHistory) {
   EXPECT_EQ(FileInFolder("/h/", "history.csv"), "/h/history.csv");
 }
 
+// A clock set a year ahead before a time sync wrote a few rows; they stay in
+// the file but neither show nor count as the latest readings.
+TEST(HistoryFile, RowsDatedAfterTheMomentOfReadingAreCountedAndLeftOut) {
+  const HistoryFiles files{std::nullopt, Header() +
+                                             "2026-12-13T07:00:07+01:00,FL,1,240.0,25,80,240.1,none,0,0,,\n"
+                                             "2027-12-13T07:10:07+01:00,FL,1,200.0,25,80,200.1,none,0,0,,\n"
+                                             "2027-12-13T07:10:07+01:00,RX,,,,,,,,,not found,\n"
+                                             "2026-12-13T07:15:07+01:00,FR,2,250.0,25,80,250.1,none,0,0,,\n"};
+  const History history = LoadHistory(files, kReadAt);
+  EXPECT_EQ(history.futureRows, 2);
+  ASSERT_EQ(history.rows.size(), 2u);
+  EXPECT_EQ(history.rows.back().position, 2);
+  const auto latest = LatestReadings(history);
+  EXPECT_FLOAT_EQ(latest[0].row.pressureKpa, 240.0f);
+  EXPECT_EQ(ReceiverAsOfLastRow(history), std::nullopt);
+  EXPECT_EQ(FutureRowsText(0), "");
+  EXPECT_EQ(FutureRowsText(1), "1 row is dated after now (the clock was wrong when they were written) and not shown");
+  EXPECT_EQ(FutureRowsText(2),
+            "2 rows are dated after now (the clock was wrong when they were written) and not shown");
+}
+
 // The clocks go back at 03:00 CEST on 25 October 2026: 02:59:50+02:00 is
 // 00:59:50Z, and ten seconds later it is 02:00:00+01:00.
 TEST(HistoryFile, OffsetChangeAcrossDaylightSavingKeepsTimeOrder) {
   History history;
   AppendFileText(history, Header() +
-                              "2026-10-25T02:59:50+02:00,FL,1,240.0,25,80,240.0,none,0,0,connected\n"
-                              "2026-10-25T02:00:00+01:00,FL,1,237.5,25,80,237.5,none,0,0,connected\n"
-                              "2026-10-25T02:30:00+01:00,FL,1,235.0,25,80,235.0,none,0,0,connected\n");
+                              "2026-10-25T02:59:50+02:00,FL,1,240.0,25,80,240.0,none,0,0,,\n"
+                              "2026-10-25T02:00:00+01:00,FL,1,237.5,25,80,237.5,none,0,0,,\n"
+                              "2026-10-25T02:30:00+01:00,FL,1,235.0,25,80,235.0,none,0,0,,\n");
   ASSERT_EQ(history.rows.size(), 3u);
   const std::int64_t switchTime = 1792890000;  // 2026-10-25T01:00:00Z
   EXPECT_EQ(history.rows[0].time, switchTime - 10);
   EXPECT_EQ(history.rows[1].time, switchTime);
   EXPECT_EQ(history.rows[2].time, switchTime + 1800);
-  EXPECT_EQ(OffsetAt(history, switchTime - 1, 0), 120);
-  EXPECT_EQ(OffsetAt(history, switchTime, 0), 60);
-  EXPECT_EQ(OffsetAt(history, switchTime - 3600, 0), 120);
-  EXPECT_EQ(OffsetAt(History{}, switchTime, 45), 45);
 
-  // Hourly ticks over the switch: the clock shows 02:00 twice.
-  const auto offsetAt = [&](std::int64_t t) { return OffsetAt(history, t, 0); };
+  // Hourly ticks over the switch, by the rules of the time zone: the clock shows 02:00 twice.
+  const auto offsetAt = [&](std::int64_t t) { return t < switchTime ? 120 : 60; };
   const std::int64_t from = 1792881000;  // 2026-10-24T22:30:00Z, 00:30 local
   const std::vector<TimeTick> ticks = TimeTicks(from, from + 5 * 3600, 6, offsetAt);
   EXPECT_EQ(ticks, (std::vector<TimeTick>{{from + 1800, "01:00"},
@@ -225,8 +260,8 @@ TEST(HistoryFile, OffsetChangeAcrossDaylightSavingKeepsTimeOrder) {
 
 TEST(HistoryFile, RowsOutOfOrderAreSortedByTime) {
   History history;
-  AppendFileText(history, "2026-12-13T07:20:00+01:00,FL,1,230.0,25,80,230.0,none,0,0,connected\n");
-  AppendFileText(history, "2026-12-13T07:10:00+01:00,FL,1,240.0,25,80,240.0,none,0,0,connected\n");
+  AppendFileText(history, "2026-12-13T07:20:00+01:00,FL,1,230.0,25,80,230.0,none,0,0,,\n");
+  AppendFileText(history, "2026-12-13T07:10:00+01:00,FL,1,240.0,25,80,240.0,none,0,0,,\n");
   ASSERT_EQ(history.rows.size(), 2u);
   EXPECT_FLOAT_EQ(history.rows[0].pressureKpa, 240.0f);
 }
@@ -316,82 +351,88 @@ class HistoryPlot : public ::testing::Test {
   }
 };
 
-TEST_F(HistoryPlot, ReadingsHoldUntilTheNextRowAndBreakWhereThereIsNoReading) {
-  const History history = Parsed(At(0, "FL,1,250.0,20,80,250.0,none,0,0,connected") +
-                                 At(1, "FL,1,247.5,21,80,247.0,none,0,0,connected") +
-                                 At(2, "RX,,,,,,,,,not found") +           // receiver lost
-                                 At(12, "RX,,,,,,,,,connected") +          // found ten minutes later
-                                 At(13, "FL,1,245.0,22,80,244.0,none,0,0,connected") +
-                                 At(14, "FL,1,,22,80,,none,0,0,connected") +  // no pressure reading
-                                 At(15, "FL,1,240.0,23,80,238.0,none,0,0,connected") +
-                                 At(17, "FR,2,230.0,20,90,230.0,none,0,0,connected"));
+// Rows as the plug-in writes them: a run begins with START, the receiver and
+// every tire; a lost receiver takes the readings with rows of their own.
+TEST_F(HistoryPlot, ReadingsHoldUntilTheNextRowAndBreakWhereThePlugInHadNone) {
+  const History history = Parsed(At(0, "START,,,,,,,,,,") + At(0, "RX,,,,,,,,,connected,") +
+                                 At(0, "FL,1,250.0,20,80,250.0,none,0,0,,") + At(0, "FR,2,,,,,none,0,0,,") +
+                                 At(1, "FL,1,247.5,21,80,247.0,none,0,0,,") +
+                                 At(2, "RX,,,,,,,,,not found,") +       // the receiver unplugged
+                                 At(2, "FL,1,,,,,none,0,0,,") +          // and with it the reading
+                                 At(12, "RX,,,,,,,,,connected,") +      // plugged back ten minutes later
+                                 At(12, "FL,1,245.0,22,80,244.0,none,0,0,,") +
+                                 At(14, "FL,1,,22,80,,none,0,0,,") +     // no pressure reading
+                                 At(15, "FL,1,240.0,23,80,238.0,none,0,0,,") +
+                                 At(17, "FR,2,230.0,20,90,230.0,none,0,0,,"));
   const Plot plot = BuildPlot(history);
   EXPECT_EQ(plot.pressure[0], (std::vector<history::Run>{{{T(0), 250.0f}, {T(1), 247.5f}, {T(2), 247.5f}},
-                                                {{T(13), 245.0f}, {T(14), 245.0f}},
+                                                {{T(12), 245.0f}, {T(14), 245.0f}},
                                                 {{T(15), 240.0f}, {T(17), 240.0f}}}));
   // The temperature had a reading at 07:14: its line goes on.
   EXPECT_EQ(plot.temperature[0], (std::vector<history::Run>{{{T(0), 20.0f}, {T(1), 21.0f}, {T(2), 21.0f}},
-                                                   {{T(13), 22.0f}, {T(14), 22.0f}, {T(15), 23.0f}, {T(17), 23.0f}}}));
+                                                   {{T(12), 22.0f}, {T(14), 22.0f}, {T(15), 23.0f}, {T(17), 23.0f}}}));
   EXPECT_EQ(plot.pressure[1], (std::vector<history::Run>{{{T(17), 230.0f}}}));
   EXPECT_TRUE(plot.pressure[2].empty());
 }
 
-TEST_F(HistoryPlot, PlugInStartingAgainBreaksAtItsLastRow) {
-  // The front end closed after 07:05; it ran again from 09:00.
-  const History history = Parsed(At(0, "RX,,,,,,,,,connected") + At(0, "FL,1,250.0,20,80,250.0,none,0,0,connected") +
-                                 At(5, "FR,2,240.0,20,80,240.0,none,0,0,connected") +
-                                 At(120, "RX,,,,,,,,,connected") +
-                                 At(121, "FL,1,245.0,20,80,245.0,none,0,0,connected"));
+// A reply meant for another program lands on the plug-in's handle: the
+// receiver is "not answering" for a while, and the plug-in keeps showing its
+// readings, which change in nothing when it answers again.
+TEST_F(HistoryPlot, AReceiverThatStopsAnsweringLeavesTheLinesWhole) {
+  const History history = Parsed(At(0, "START,,,,,,,,,,") + At(0, "RX,,,,,,,,,connected,") +
+                                 At(0, "FL,1,250.0,20,80,250.0,none,0,0,,") +
+                                 At(3, "RX,,,,,,,,,not answering,") + At(9, "RX,,,,,,,,,connected,") +
+                                 At(20, "FL,1,247.5,20,80,247.5,none,0,0,,"));
   const Plot plot = BuildPlot(history);
-  EXPECT_EQ(plot.pressure[0], (std::vector<history::Run>{{{T(0), 250.0f}, {T(5), 250.0f}}, {{T(121), 245.0f}}}));
+  EXPECT_EQ(plot.pressure[0], (std::vector<history::Run>{{{T(0), 250.0f}, {T(20), 247.5f}}}));
+}
+
+TEST_F(HistoryPlot, ARunEndsAtItsStopOrElseAtItsLastRowBeforeTheNextStart) {
+  const History history = Parsed(
+      // Yesterday evening's run ends with a STOP at 07:05 (the front end closed).
+      At(0, "START,,,,,,,,,,") + At(0, "RX,,,,,,,,,connected,") + At(0, "FL,1,250.0,20,80,250.0,none,0,0,,") +
+      At(5, "STOP,,,,,,,,,,") +
+      // A run from 08:00, cut off after the receiver's row at 08:10 (the car switched off).
+      At(60, "START,,,,,,,,,,") + At(60, "RX,,,,,,,,,connected,") + At(60, "FL,1,245.0,20,80,245.0,none,1,0,,") +
+      At(70, "RX,,,,,,,,,connected,") +
+      // The next run begins without the receiver: it draws nothing of the last run's readings.
+      At(180, "START,,,,,,,,,,") + At(180, "RX,,,,,,,,,not found,") + At(180, "FL,1,,,,,none,0,0,,") +
+      At(200, "RX,,,,,,,,,not found,"));
+  const Plot plot = BuildPlot(history);
+  EXPECT_EQ(plot.pressure[0],
+            (std::vector<history::Run>{{{T(0), 250.0f}, {T(5), 250.0f}}, {{T(60), 245.0f}, {T(70), 245.0f}}}));
+  EXPECT_EQ(plot.leaks, (std::vector<Period>{{1, T(60), T(70)}}));
 }
 
 TEST_F(HistoryPlot, LeakAndLowBatteryPeriods) {
-  const History history = Parsed(At(0, "FL,1,250.0,20,80,250.0,none,0,0,connected") +
-                                 At(3, "FL,1,225.0,20,80,225.0,none,1,0,connected") +   // leak starts
-                                 At(4, "FL,1,222.5,20,80,222.5,none,1,0,connected") +   // goes on
-                                 At(9, "FL,1,220.0,20,80,220.0,none,0,0,connected") +   // ends
-                                 At(10, "ST,5,280.0,20,9,280.0,none,0,1,connected") +  // battery low
-                                 At(20, "RX,,,,,,,,,not found") +                      // ends with the receiver
-                                 At(30, "RX,,,,,,,,,connected") +
-                                 At(31, "ST,5,280.0,20,8,280.0,none,0,1,connected") +  // low again
-                                 At(40, "FL,1,220.0,20,80,220.0,none,0,0,connected"));
+  const History history = Parsed(At(0, "START,,,,,,,,,,") + At(0, "RX,,,,,,,,,connected,") +
+                                 At(0, "FL,1,250.0,20,80,250.0,none,0,0,,") +
+                                 At(0, "ST,5,280.0,20,12,280.0,none,0,0,,") +
+                                 At(3, "FL,1,225.0,20,80,225.0,none,1,0,,") +   // leak starts
+                                 At(4, "FL,1,222.5,20,80,222.5,none,1,0,,") +   // goes on
+                                 At(9, "FL,1,220.0,20,80,220.0,none,0,0,,") +   // ends
+                                 At(10, "ST,5,280.0,20,9,280.0,none,0,1,,") +   // battery low
+                                 At(20, "RX,,,,,,,,,not found,") +              // ends with the receiver
+                                 At(20, "FL,1,,,,,none,0,0,,") + At(20, "ST,5,,,,,none,0,0,,") +
+                                 At(30, "RX,,,,,,,,,connected,") + At(30, "FL,1,220.0,20,80,220.0,none,0,0,,") +
+                                 At(30, "ST,5,280.0,20,8,280.0,none,0,0,,") +
+                                 At(41, "ST,5,280.0,20,8,280.0,none,0,1,,") +   // low again after ten minutes
+                                 At(45, "STOP,,,,,,,,,,"));
   const Plot plot = BuildPlot(history);
   EXPECT_EQ(plot.leaks, (std::vector<Period>{{1, T(3), T(9)}}));
-  EXPECT_EQ(plot.lowBatteries, (std::vector<Period>{{5, T(10), T(20)}, {5, T(31), T(40)}}));
-}
-
-TEST_F(HistoryPlot, TrendTakesTheLastHalfHourSinceTheTiresReadingsLastStartedAfresh) {
-  const History history = Parsed(At(0, "FL,1,300.0,20,80,300.0,none,0,0,connected") +   // before the window
-                                 At(0, "FR,2,240.0,20,80,240.0,none,0,0,connected") +
-                                 At(5, "FR,2,240.0,,80,,none,0,0,connected") +           // no cold pressure
-                                 At(15, "FL,1,250.0,20,80,250.0,none,0,0,connected") +
-                                 At(20, "FR,2,239.0,20,80,239.0,none,0,0,connected") +
-                                 At(25, "FL,1,249.0,20,80,249.0,none,0,0,connected") +
-                                 At(25, "FR,2,238.0,20,80,238.0,none,0,0,connected") +
-                                 At(40, "FL,1,247.0,20,80,247.0,none,0,0,connected"));
-  const auto latest = LatestReadings(history);
-  // 250, 249, 247 at -25, -15, 0 minutes: -345 / 2850 kPa a minute.
-  ASSERT_TRUE(latest[0].trendKpa.has_value());
-  EXPECT_NEAR(*latest[0].trendKpa, -7.263157894736842, 1e-9);
-  // Five minutes of readings since the row without a cold pressure: too few.
-  EXPECT_FALSE(latest[1].trendKpa.has_value());
-  EXPECT_EQ(latest[1].row.coldPressureKpa, 238.0f);
+  EXPECT_EQ(plot.lowBatteries, (std::vector<Period>{{5, T(10), T(20)}, {5, T(41), T(45)}}));
 }
 
 // ---- texts ----
 
-TEST_F(HistoryPlot, LatestReadingsInEachUnit) {
-  const History history = Parsed(At(0, "FL,1,250.0,20,80,240.0,none,0,0,connected") +
-                                 At(10, "FL,1,247.5,25,80,239.0,none,0,0,connected") +
-                                 At(11, "FR,2,,,,,none,0,0,connected"));
+TEST_F(HistoryPlot, LatestReadingsShowThePlugInsTrendInEachUnit) {
+  const History history = Parsed(At(0, "FL,1,250.0,20,80,240.0,none,0,0,,") +
+                                 At(10, "FL,1,247.5,25,80,239.0,none,0,0,,-6.000") +
+                                 At(11, "FR,2,,,,,none,0,0,,"));
   const auto latest = LatestReadings(history);
   ASSERT_TRUE(latest[0].any);
-  // Cold pressure fell 1 kPa in 10 minutes: -6 kPa an hour.
-  ASSERT_TRUE(latest[0].trendKpa.has_value());
-  EXPECT_NEAR(*latest[0].trendKpa, -6.0, 1e-9);
+  EXPECT_FLOAT_EQ(latest[0].row.trendKpaPerHour, -6.0f);
   EXPECT_FALSE(latest[2].any);
-  EXPECT_FALSE(latest[1].trendKpa.has_value());
 
   struct Case {
     std::int32_t pressure;
@@ -399,22 +440,26 @@ TEST_F(HistoryPlot, LatestReadingsInEachUnit) {
     const char* separator;
     const char* text;
   };
+  // -6 kPa/h is -0.06 bar/h and -0.87 psi/h, written as the plug-in answers it.
   const Case cases[] = {
-      {kKilopascal, kCelsius, ".", "248 KPa, 25 \u00B0C, battery 80 %\r\ncold 239 KPa, -6 KPa/h at 07:10"},
-      {kBar, kCelsius, ",", "2,48 Bar, 25 \u00B0C, battery 80 %\r\ncold 2,39 Bar, -0,06 Bar/h at 07:10"},
-      {kPsi, kFahrenheit, ".", "35.9 PSI, 77 \u00B0F, battery 80 %\r\ncold 34.7 PSI, -0.9 PSI/h at 07:10"},
+      {kKilopascal, kCelsius, ".", "248 KPa, 25 \u00B0C, battery 80 %\r\ncold 239 KPa, -6KPa/h at 07:10"},
+      {kBar, kCelsius, ",", "2,48 Bar, 25 \u00B0C, battery 80 %\r\ncold 2,39 Bar, -0,06Bar/h at 07:10"},
+      {kPsi, kFahrenheit, ".", "35.9 PSI, 77 \u00B0F, battery 80 %\r\ncold 34.7 PSI, -0.9PSI/h at 07:10"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(LatestReadingText(latest[0], {c.pressure, c.temperature, c.separator}), c.text);
   }
+  const History flat = Parsed(At(10, "FL,1,247.5,25,80,239.0,none,0,0,,-0.200"));
+  EXPECT_EQ(LatestReadingText(LatestReadings(flat)[0], {}),
+            "248 KPa, 25 \u00B0C, battery 80 %\r\ncold 239 KPa, 0KPa/h at 07:10")
+      << "a trend that rounds to nothing has no sign, as the plug-in's";
   EXPECT_EQ(LatestReadingText(latest[1], {}), "---, ---, battery ---\r\ncold --- at 07:11");
   EXPECT_EQ(LatestReadingText(latest[2], {}), "no readings");
 
-  EXPECT_EQ(ReceiverText(ReceiverAsOfLastRow(history)), "Receiver: connected");
-  const History lost = Parsed(At(0, "FL,1,250.0,20,80,240.0,none,0,0,connected") + At(12, "RX,,,,,,,,,not answering"));
+  EXPECT_EQ(ReceiverText(ReceiverAsOfLastRow(history)), "Receiver: no record");
+  const History lost = Parsed(At(0, "RX,,,,,,,,,connected,") + At(0, "FL,1,250.0,20,80,240.0,none,0,0,,") +
+                              At(12, "RX,,,,,,,,,not answering,") + At(13, "STOP,,,,,,,,,,"));
   EXPECT_EQ(ReceiverText(ReceiverAsOfLastRow(lost)), "Receiver: not answering");
-  // Readings start afresh after the receiver was lost: no trend yet.
-  EXPECT_FALSE(LatestReadings(lost)[0].trendKpa.has_value());
   EXPECT_EQ(ReceiverText(std::nullopt), "Receiver: no record");
   EXPECT_EQ(LegendText(1), "Front left (FL)");
   EXPECT_EQ(LegendText(5), "Spare (ST)");

@@ -15,26 +15,12 @@
 namespace ventiq::win {
 namespace {
 
-// A file bigger than this is not one the plug-in wrote (it rotates at 5 MB):
-// only its end is read, and the line cut there counts as skipped.
-constexpr LONGLONG kLargestRead = 8 * static_cast<LONGLONG>(history::kRotateBytes);
-
 std::int64_t SystemNow() {
   FILETIME now{};
   GetSystemTimeAsFileTime(&now);
   const ULONGLONG ticks = (static_cast<ULONGLONG>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
   // 100-ns ticks since 1601; 11644473600 s lie between 1601 and 1970.
   return static_cast<std::int64_t>(ticks / 10000000ULL) - 11644473600LL;
-}
-
-// Minutes east of UTC now, for an axis with no rows to take the offset from.
-int SystemOffsetMinutes() {
-  TIME_ZONE_INFORMATION zone{};
-  const DWORD which = GetTimeZoneInformation(&zone);
-  LONG bias = zone.Bias;
-  if (which == TIME_ZONE_ID_DAYLIGHT) bias += zone.DaylightBias;
-  if (which == TIME_ZONE_ID_STANDARD) bias += zone.StandardBias;
-  return -static_cast<int>(bias);
 }
 
 void OpenInShell(const std::wstring& folder) {
@@ -74,36 +60,26 @@ void PaintBuffered(const DRAWITEMSTRUCT& item, Paint&& paint) {
 
 }  // namespace
 
-std::optional<std::string> ReadSharedFile(const std::string& path) {
-  const UniqueHandle file(CreateFileW(Widen(path).c_str(), GENERIC_READ,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-  if (file.Get() == INVALID_HANDLE_VALUE || !file) return std::nullopt;
-  LARGE_INTEGER size{};
-  if (!GetFileSizeEx(file.Get(), &size)) return std::nullopt;
-  std::string bytes;
-  if (size.QuadPart > kLargestRead) {
-    LARGE_INTEGER start{};
-    start.QuadPart = size.QuadPart - kLargestRead;
-    SetFilePointerEx(file.Get(), start, nullptr, FILE_BEGIN);
-    // The cut line is no row; it is skipped as a malformed one.
-    size.QuadPart = kLargestRead;
+int SystemOffsetAt(std::int64_t utc) {
+  // 100-ns ticks since 1601.
+  const auto ticks = static_cast<ULONGLONG>(utc + 11644473600LL) * 10000000ULL;
+  const FILETIME moment{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+  SYSTEMTIME universal{};
+  SYSTEMTIME local{};
+  FILETIME localMoment{};
+  // The rules of the year of the moment, daylight saving time among them, not of today.
+  if (!FileTimeToSystemTime(&moment, &universal) || !SystemTimeToTzSpecificLocalTime(nullptr, &universal, &local) ||
+      !SystemTimeToFileTime(&local, &localMoment)) {
+    return 0;
   }
-  bytes.resize(static_cast<std::size_t>(size.QuadPart));
-  // What the writer appends after the size was taken is left for the next Refresh.
-  std::size_t filled = 0;
-  while (filled < bytes.size()) {
-    DWORD read = 0;
-    const auto wanted = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - filled, 1u << 24));
-    if (!ReadFile(file.Get(), bytes.data() + filled, wanted, &read, nullptr) || read == 0) break;
-    filled += read;
-  }
-  bytes.resize(filled);
-  return bytes;
+  const auto localTicks = (static_cast<ULONGLONG>(localMoment.dwHighDateTime) << 32) | localMoment.dwLowDateTime;
+  const auto difference = static_cast<LONGLONG>(localTicks - ticks);
+  return static_cast<int>(difference / 600000000LL);
 }
 
 HistoryPage::Services HistoryPage::SystemServices(std::function<HistorySettings()> settings) {
-  return {std::move(settings), &OpenInShell, &SystemNow, &ReadSharedFile};
+  return {std::move(settings), &OpenInShell, &SystemNow,
+          [](const std::string& folder) { return history::ReadHistoryFiles(folder); }, &SystemOffsetAt};
 }
 
 HistoryPage::HistoryPage(HINSTANCE instance, HWND parent, std::string folder, Services services)
@@ -191,10 +167,9 @@ void HistoryPage::SetRange(history::Range range) {
 }
 
 void HistoryPage::Refresh() {
-  history_ = history::LoadHistory(folder_, services_.read);
-  plot_ = history::BuildPlot(history_);
   readAt_ = services_.now();
-  localOffset_ = SystemOffsetMinutes();
+  history_ = history::LoadHistory(services_.readFiles(folder_), readAt_);
+  plot_ = history::BuildPlot(history_);
   const bool any = history_.found;
   for (const int id : {IDC_LBL_PRESSURE_PLOT, IDC_PIC_PRESSURE_PLOT, IDC_LBL_TEMPERATURE_PLOT,
                        IDC_PIC_TEMPERATURE_PLOT, IDC_LBL_LEAK_MARKS, IDC_LBL_BATTERY_MARKS, IDC_PIC_MARKS}) {
@@ -203,6 +178,7 @@ void HistoryPage::Refresh() {
   ShowWindow(Control(IDC_LBL_NO_HISTORY), any ? SW_HIDE : SW_SHOWNA);
   SetText(IDC_LBL_NO_HISTORY, any ? std::string() : history::NoHistoryText(folder_));
   SetText(IDC_LBL_SKIPPED, history::SkippedText(history_.skippedLines));
+  SetText(IDC_LBL_FUTURE_ROWS, history::FutureRowsText(history_.futureRows));
   ShowTexts();
   Redraw();
 }
@@ -220,9 +196,8 @@ void HistoryPage::ShowTexts() {
 }
 
 TimeWindow HistoryPage::Window() const {
-  std::int64_t to = readAt_;
-  if (!history_.rows.empty()) to = std::max(to, history_.rows.back().time);
-  return {to - history::kRangeSeconds[static_cast<std::size_t>(range_)], to};
+  // Now ends the window: rows dated later were left out when the files were read.
+  return {readAt_ - history::kRangeSeconds[static_cast<std::size_t>(range_)], readAt_};
 }
 
 void HistoryPage::Redraw() {
@@ -246,8 +221,8 @@ void HistoryPage::Redraw() {
     const bool pressure = id == IDC_PIC_PRESSURE_PLOT;
     (pressure ? pressureLabels_ : temperatureLabels_) = DrawQuantityPlot(
         buffer.Get(), client, GetWindowFont(page_), margins_,
-        pressure ? history::Quantity::Pressure : history::Quantity::Temperature, history_, plot_, settings_,
-        Window(), localOffset_, !pressure);
+        pressure ? history::Quantity::Pressure : history::Quantity::Temperature, plot_, settings_,
+        Window(), services_.offsetAt, !pressure);
     InvalidateRect(control, nullptr, FALSE);
   }
   InvalidateRect(Control(IDC_PIC_MARKS), nullptr, FALSE);
@@ -260,7 +235,7 @@ void HistoryPage::OnDrawItem(HWND, const DRAWITEMSTRUCT* item) {
     PaintBuffered(*item, [&](HDC dc, const RECT& area) {
       (pressure ? pressureLabels_ : temperatureLabels_) = DrawQuantityPlot(
           dc, area, GetWindowFont(page_), margins_, pressure ? history::Quantity::Pressure : history::Quantity::Temperature,
-          history_, plot_, settings_, Window(), localOffset_, !pressure);
+          plot_, settings_, Window(), services_.offsetAt, !pressure);
     });
   } else if (id == IDC_PIC_MARKS) {
     PaintBuffered(*item, [&](HDC dc, const RECT& area) { DrawMarks(dc, area, plot_, settings_, Window()); });
@@ -349,6 +324,7 @@ void HistoryPage::LayOut() {
   }
   Place(Control(IDC_LBL_RECEIVER), columnLeft, row, column, line);
   Place(Control(IDC_LBL_SKIPPED), columnLeft, row + line, column, 2 * line);
+  Place(Control(IDC_LBL_FUTURE_ROWS), columnLeft, row + 3 * line, column, 3 * line);
   Redraw();
 }
 

@@ -13,10 +13,9 @@
 
 namespace ventiq::win {
 
-// The bytes of a file that the plug-in may be appending to or renaming: opened
-// with every sharing mode, so the writer is never locked out; nullopt when it
-// cannot be opened.
-std::optional<std::string> ReadSharedFile(const std::string& path);
+// Minutes east of UTC in force at a moment (seconds since 1970, UTC), by the
+// system's time-zone rules.
+int SystemOffsetAt(std::int64_t utc);
 
 // The History page, hosted by frmMain as the tab after its four panels: the
 // plug-in's history of readings as a pressure plot and a temperature plot over
@@ -31,10 +30,12 @@ class HistoryPage {
     std::function<void(const std::wstring& folder)> openFolder;
     // Seconds since 1970, UTC.
     std::function<std::int64_t()> now;
-    // The files' bytes.
-    history::ReadFileBytes read;
+    // The two files of a folder as of one moment.
+    std::function<history::HistoryFiles(const std::string& folder)> readFiles;
+    // Minutes east of UTC in force at a moment: the axis's labels.
+    std::function<int(std::int64_t utc)> offsetAt;
   };
-  // The system's: ShellExecuteW, the system clock and ReadSharedFile.
+  // The system's: ShellExecuteW, the system clock, ReadHistoryFiles and the time-zone rules.
   static Services SystemServices(std::function<HistorySettings()> settings);
 
   HistoryPage(HINSTANCE instance, HWND parent, std::string folder, Services services);
@@ -78,7 +79,6 @@ class HistoryPage {
   history::History history_;
   history::Plot plot_;
   std::int64_t readAt_ = 0;
-  int localOffset_ = 0;
   PlotMargins margins_;
   AxisLabels pressureLabels_;
   AxisLabels temperatureLabels_;

@@ -138,9 +138,8 @@ PlotMargins MarginsFor(HDC dc, HFONT font) {
 }
 
 AxisLabels DrawQuantityPlot(HDC dc, const RECT& area, HFONT font, PlotMargins margins, Quantity quantity,
-                            const history::History& history,
                             const history::Plot& plot, const HistorySettings& settings, TimeWindow window,
-                            int fallbackOffset, bool timeLabels) {
+                            const std::function<int(std::int64_t)>& offsetAt, bool timeLabels) {
   AxisLabels labels;
   const Selection selectedFont(dc, font);
   TEXTMETRICW metrics{};
@@ -189,9 +188,7 @@ AxisLabels DrawQuantityPlot(HDC dc, const RECT& area, HFONT font, PlotMargins ma
   SIZE tickLabel{};
   GetTextExtentPoint32W(dc, L"Sun 13  ", 8, &tickLabel);
   const int maxTimeTicks = std::max(1, static_cast<int>((inner.right - inner.left) / std::max<LONG>(1, tickLabel.cx)));
-  const std::vector<history::TimeTick> ticks = history::TimeTicks(
-      window.from, window.to, maxTimeTicks,
-      [&](std::int64_t time) { return history::OffsetAt(history, time, fallbackOffset); });
+  const std::vector<history::TimeTick> ticks = history::TimeTicks(window.from, window.to, maxTimeTicks, offsetAt);
 
   // The page's own ground around the plot, the plot's dark one inside.
   FillRect(dc, &area, GetSysColorBrush(COLOR_BTNFACE));

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -54,11 +55,11 @@ struct PlotMargins {
 PlotMargins MarginsFor(HDC dc, HFONT font);
 
 // A pressure or temperature plot over the window, antialiased, with its grid,
-// value labels, dashed limits and, when `timeLabels`, the time axis's labels.
+// value labels, dashed limits and, when `timeLabels`, the time axis's labels
+// in the local time that `offsetAt` (minutes east of UTC at a moment) gives.
 AxisLabels DrawQuantityPlot(HDC dc, const RECT& area, HFONT font, PlotMargins margins, history::Quantity quantity,
-                            const history::History& history, const history::Plot& plot,
-                            const HistorySettings& settings, TimeWindow window, int fallbackOffset,
-                            bool timeLabels);
+                            const history::Plot& plot, const HistorySettings& settings, TimeWindow window,
+                            const std::function<int(std::int64_t)>& offsetAt, bool timeLabels);
 
 // The leak lane over the upper half of `area` and the low-battery lane under
 // it, each period a bar in its tire's colour, one row for each tire.

@@ -42,7 +42,7 @@ struct Rig {
     for (int sensor = 1; sensor <= 5; ++sensor) Set(sensor, {140, 65, 100});
     Set(1, {100, 65, 90});
     // Under Wine the per-user history file is shared by every test program.
-    tms.SetHistoryAppend([](std::string_view) { return true; });
+    tms.SetHistoryAppend([](const history::HistoryAppend&) { return true; });
   }
   void Set(int sensor, Reading reading) { model.slot(sensor) = {reading.pressure, reading.temperature, reading.battery}; }
 

@@ -23,7 +23,7 @@ class PluginTest : public ::testing::Test {
     receiver.respond = model.Responder();
     tms.SetHistoryAppend(NoHistory);
   }
-  static bool NoHistory(std::string_view) { return true; }
+  static bool NoHistory(const history::HistoryAppend&) { return true; }
 
   void WriteSettings(std::string_view content) { WriteBytes(folder.File("Ventiq.ini"), content); }
   void StartUp() { tms.StartUp(); }

@@ -660,14 +660,15 @@ TEST_F(EndToEnd, a_tire_losing_30_kpa_over_two_minutes_turns_its_leak_indicator_
   EXPECT_EQ(frontEnd_->Said().size(), heardBefore);
   EXPECT_EQ(Tire(2).leak, L"False");
 
-  // The history holds the receiver's row and the front left tire's falling rows.
+  // The history holds the run's start, the receiver's row, every tire's row and the front left tire's falling rows.
   const std::vector<std::string> rows = testing::NonBlankLines(testing::ReadBytes(win::Narrow(HistoryFile())));
-  ASSERT_GE(rows.size(), 8u);
+  ASSERT_GE(rows.size(), 10u);
   EXPECT_EQ(rows[0], history::kHeader);
-  const std::regex receiverRow(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d,RX,,,,,,,,,connected)");
-  EXPECT_TRUE(std::regex_match(rows[1], receiverRow)) << rows[1];
-  EXPECT_TRUE(rows[2].ends_with(",FL,1,250.0,25,100,244.1,none,0,0,")) << rows[2];
-  EXPECT_TRUE(rows.back().find(",FL,1,") != std::string::npos && rows.back().ends_with(",none,1,0,")) << rows.back();
+  const std::string time = R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d)";
+  EXPECT_TRUE(std::regex_match(rows[1], std::regex(time + ",START,,,,,,,,,,"))) << rows[1];
+  EXPECT_TRUE(std::regex_match(rows[2], std::regex(time + ",RX,,,,,,,,,connected,"))) << rows[2];
+  EXPECT_TRUE(rows[3].ends_with(",FL,1,250.0,25,100,244.1,none,0,0,,")) << rows[3];
+  EXPECT_TRUE(rows.back().find(",FL,1,") != std::string::npos && rows.back().ends_with(",none,1,0,,")) << rows.back();
 }
 
 TEST_F(EndToEnd, unplugging_the_receiver_turns_its_indicator_off_and_its_status_to_not_found) {

@@ -43,39 +43,49 @@ constexpr std::int64_t kStart = kNow - 51 * 60;
 
 std::string Time(std::int64_t utc) { return history::FormatTime(utc, 0); }
 
-// The scenario, minute by minute from `start`: all tires fine; the spare's
-// battery goes below 10 % and is low from its third reading there; the front
-// left tire leaks from minute 22; the receiver is lost at minute 30 and found
-// at minute 40.
+// The scenario, minute by minute from `start`, as the plug-in writes it: a
+// run begins with START, the receiver and every tire; all tires fine; the
+// spare's battery goes below 10 % at minute 10 and is low from minute 20, ten
+// minutes later; the front left tire leaks from minute 22; the receiver is
+// lost at minute 30 and found at minute 40, when every window starts afresh.
 std::string Scenario(std::int64_t start) {
   struct Line {
     int minute;
     const char* rest;
   };
   static constexpr Line kLines[] = {
-      {0, "RX,,,,,,,,,connected"},
-      {0, "FL,1,250.0,20,80,245.0,none,0,0,connected"},
-      {0, "FR,2,252.5,20,90,247.5,none,0,0,connected"},
-      {0, "RR,3,247.5,21,85,242.5,none,0,0,connected"},
-      {0, "RL,4,245.0,21,88,240.0,none,0,0,connected"},
-      {0, "ST,5,280.0,18,12,285.0,none,0,0,connected"},
-      {5, "FR,2,255.0,21,90,249.5,none,0,0,connected"},
-      {10, "ST,5,280.0,18,9,285.0,none,0,0,connected"},
-      {15, "ST,5,280.0,18,8,285.0,none,0,0,connected"},
-      {20, "ST,5,280.0,18,7,285.0,none,0,1,connected"},
-      {20, "FL,1,245.0,22,80,239.0,none,0,0,connected"},
-      {22, "FL,1,237.5,22,80,231.5,none,1,0,connected"},
-      {24, "FL,1,230.0,23,80,224.0,none,1,0,connected"},
-      {26, "FL,1,222.5,23,80,216.5,none,1,0,connected"},
-      {30, "RX,,,,,,,,,not found"},
-      {40, "RX,,,,,,,,,connected"},
-      {41, "FL,1,222.5,25,80,217.5,none,1,0,connected"},
-      {41, "FR,2,255.0,21,90,249.5,none,0,0,connected"},
-      {41, "RR,3,247.5,21,85,242.5,none,0,0,connected"},
-      {41, "RL,4,245.0,21,88,240.0,none,0,0,connected"},
-      {41, "ST,5,280.0,18,7,285.0,none,0,1,connected"},
-      {45, "RR,3,250.0,22,85,244.0,none,0,0,connected"},
-      {50, "FL,1,222.5,25,80,217.5,none,1,0,connected"},
+      {0, "START,,,,,,,,,,"},
+      {0, "RX,,,,,,,,,connected,"},
+      {0, "FL,1,250.0,20,80,245.0,none,0,0,,"},
+      {0, "FR,2,252.5,20,90,247.5,none,0,0,,"},
+      {0, "RR,3,247.5,21,85,242.5,none,0,0,,"},
+      {0, "RL,4,245.0,21,88,240.0,none,0,0,,"},
+      {0, "ST,5,280.0,18,12,285.0,none,0,0,,"},
+      {5, "FR,2,255.0,21,90,249.5,none,0,0,,"},
+      {10, "ST,5,280.0,18,9,285.0,none,0,0,,0.000"},
+      {10, "FL,1,250.0,20,80,245.0,none,0,0,,0.000"},
+      {15, "ST,5,280.0,18,8,285.0,none,0,0,,0.000"},
+      {20, "ST,5,280.0,18,7,285.0,none,0,1,,0.000"},
+      {20, "FL,1,245.0,22,80,239.0,none,0,0,,-0.900"},
+      {22, "FL,1,237.5,22,80,231.5,none,1,0,,-6.353"},
+      {24, "FL,1,230.0,23,80,224.0,none,1,0,,-19.204"},
+      {26, "FL,1,222.5,23,80,216.5,none,1,0,,-36.077"},
+      {30, "RX,,,,,,,,,not found,"},
+      {30, "FL,1,,,,,none,0,0,,"},
+      {30, "FR,2,,,,,none,0,0,,"},
+      {30, "RR,3,,,,,none,0,0,,"},
+      {30, "RL,4,,,,,none,0,0,,"},
+      {30, "ST,5,,,,,none,0,0,,"},
+      {35, "RX,,,,,,,,,not found,"},
+      {40, "RX,,,,,,,,,connected,"},
+      {40, "FL,1,222.5,25,80,217.5,none,0,0,,"},
+      {40, "FR,2,255.0,21,90,249.5,none,0,0,,"},
+      {40, "RR,3,247.5,21,85,242.5,none,0,0,,"},
+      {40, "RL,4,245.0,21,88,240.0,none,0,0,,"},
+      {40, "ST,5,280.0,18,7,285.0,none,0,0,,"},
+      {45, "RR,3,250.0,22,85,244.0,none,0,0,,"},
+      {50, "FL,1,222.5,25,80,217.5,none,0,0,,-3.000"},
+      {50, "ST,5,280.0,18,7,285.0,none,0,1,,0.000"},
   };
   std::string text = std::string(history::kHeader) + "\r\n";
   for (const Line& line : kLines) text += Time(start + line.minute * 60) + "," + line.rest + "\r\n";
@@ -118,7 +128,9 @@ class HistoryPageTest : public ::testing::Test {
   std::unique_ptr<HistoryPage> MakePage() {
     HistoryPage::Services services{[this] { return settings_; },
                                    [this](const std::wstring& folder) { opened_.push_back(folder); },
-                                   [] { return kNow; }, &win::ReadSharedFile};
+                                   [this] { return now_; },
+                                   [](const std::string& folder) { return history::ReadHistoryFiles(folder); },
+                                   [](std::int64_t) { return 0; }};
     auto page = std::make_unique<HistoryPage>(GetModuleHandleW(nullptr), window_.Form(),
                                               testing::Utf8(folder_.Path()), std::move(services));
     EXPECT_NE(page->Handle(), nullptr);
@@ -133,19 +145,20 @@ class HistoryPageTest : public ::testing::Test {
   testing::TestWindow window_;
   HistorySettings settings_ = Settings(kKilopascal, kCelsius);
   std::vector<std::wstring> opened_;
+  std::int64_t now_ = kNow;
 };
 
 TEST_F(HistoryPageTest, legend_latest_readings_and_receiver_are_statics_that_match_the_file) {
   const auto page = MakePage();
   const wchar_t* const legend[] = {L"Front left (FL)", L"Front right (FR)", L"Rear right (RR)", L"Rear left (RL)",
                                    L"Spare (ST)"};
-  // Minute 50 is 09:59, 45 is 09:54, 41 is 09:50.
+  // Minute 50 is 09:59, 45 is 09:54, 40 is 09:49; the trend is the plug-in's, as the row gives it.
   const wchar_t* const latest[] = {
-      L"223 KPa, 25 \u00B0C, battery 80 %\r\ncold 218 KPa at 09:59",
-      L"255 KPa, 21 \u00B0C, battery 90 %\r\ncold 250 KPa at 09:50",
+      L"223 KPa, 25 \u00B0C, battery 80 %\r\ncold 218 KPa, -3KPa/h at 09:59",
+      L"255 KPa, 21 \u00B0C, battery 90 %\r\ncold 250 KPa at 09:49",
       L"250 KPa, 22 \u00B0C, battery 85 %\r\ncold 244 KPa at 09:54",
-      L"245 KPa, 21 \u00B0C, battery 88 %\r\ncold 240 KPa at 09:50",
-      L"280 KPa, 18 \u00B0C, battery 7 %\r\ncold 285 KPa at 09:50",
+      L"245 KPa, 21 \u00B0C, battery 88 %\r\ncold 240 KPa at 09:49",
+      L"280 KPa, 18 \u00B0C, battery 7 %\r\ncold 285 KPa, 0KPa/h at 09:59",
   };
   for (int tire = 0; tire < 5; ++tire) {
     EXPECT_EQ(Text(*page, IDC_LBL_LEGEND1 + tire), legend[tire]);
@@ -153,11 +166,12 @@ TEST_F(HistoryPageTest, legend_latest_readings_and_receiver_are_statics_that_mat
   }
   EXPECT_EQ(Text(*page, IDC_LBL_RECEIVER), L"Receiver: connected");
   EXPECT_EQ(Text(*page, IDC_LBL_SKIPPED), L"");
+  EXPECT_EQ(Text(*page, IDC_LBL_FUTURE_ROWS), L"");
   EXPECT_EQ(Text(*page, IDC_LBL_PRESSURE_PLOT), L"Pressure (KPa)");
   EXPECT_EQ(Text(*page, IDC_LBL_TEMPERATURE_PLOT), L"Temperature (\u00B0C)");
   EXPECT_TRUE(IsWindowVisible(GetDlgItem(page->Handle(), IDC_PIC_PRESSURE_PLOT)));
   EXPECT_FALSE(IsWindowVisible(GetDlgItem(page->Handle(), IDC_LBL_NO_HISTORY)));
-  EXPECT_EQ(page->Data().rows.size(), 23u);
+  EXPECT_EQ(page->Data().rows.size(), 32u);
 }
 
 TEST_F(HistoryPageTest, a_unit_change_redraws_the_axis_labels_and_the_texts) {
@@ -180,7 +194,7 @@ TEST_F(HistoryPageTest, a_unit_change_redraws_the_axis_labels_and_the_texts) {
   EXPECT_GE(std::stod(page->TemperatureLabels().values.back()), 194.0);
   EXPECT_EQ(Text(*page, IDC_LBL_PRESSURE_PLOT), L"Pressure (Bar)");
   EXPECT_EQ(Text(*page, IDC_LBL_TEMPERATURE_PLOT), L"Temperature (\u00B0F)");
-  EXPECT_EQ(Text(*page, IDC_LBL_LATEST1), L"2.23 Bar, 77 \u00B0F, battery 80 %\r\ncold 2.18 Bar at 09:59");
+  EXPECT_EQ(Text(*page, IDC_LBL_LATEST1), L"2.23 Bar, 77 \u00B0F, battery 80 %\r\ncold 2.18 Bar, -0.03Bar/h at 09:59");
 }
 
 TEST_F(HistoryPageTest, the_range_buttons_choose_the_time_axis) {
@@ -215,16 +229,24 @@ TEST_F(HistoryPageTest, open_folder_and_refresh) {
   SendMessageW(GetDlgItem(page->Handle(), IDC_CMD_OPEN_FOLDER), BM_CLICK, 0, 0);
   EXPECT_EQ(opened_, std::vector<std::wstring>{win::Widen(testing::Utf8(folder_.Path()))});
 
-  // A row the plug-in appended since, and one it is still writing.
-  std::string more = Scenario(kStart) + Time(kStart + 51 * 60) + ",FL,1,220.0,25,80,215.0,none,1,0,connected\r\n" +
+  // A row the plug-in appended since, one it is still writing, and two its
+  // clock dated a year ahead before a time sync.
+  std::string more = Scenario(kStart) + Time(kStart + 51 * 60) + ",FL,1,220.0,25,80,215.0,none,0,0,,-9.070\r\n" +
+                     Time(kStart + 51 * 60 + 365 * 86400) + ",FL,1,100.0,25,80,95.0,none,0,0,,\r\n" +
+                     Time(kStart + 51 * 60 + 365 * 86400) + ",RX,,,,,,,,,not found,\r\n" +
                      Time(kStart + 51 * 60) + ",FR,2,25";
   testing::WriteBytes(folder_.File("history.csv"), more);
+  now_ = kNow + 60;
   SendMessageW(GetDlgItem(page->Handle(), IDC_CMD_REFRESH), BM_CLICK, 0, 0);
-  EXPECT_EQ(page->Data().rows.size(), 24u);
-  // Ten minutes of cold pressure since the receiver came back: 217.5, 217.5
-  // and 215 kPa at -600, -60 and 0 s fit a slope of -550 / 218400 kPa/s, -9.07 kPa/h.
-  EXPECT_EQ(Text(*page, IDC_LBL_LATEST1), L"220 KPa, 25 \u00B0C, battery 80 %\r\ncold 215 KPa, -9 KPa/h at 10:00");
+  EXPECT_EQ(page->Data().rows.size(), 33u);
+  EXPECT_EQ(Text(*page, IDC_LBL_LATEST1), L"220 KPa, 25 \u00B0C, battery 80 %\r\ncold 215 KPa, -9KPa/h at 10:00");
+  EXPECT_EQ(Text(*page, IDC_LBL_RECEIVER), L"Receiver: connected");
   EXPECT_EQ(Text(*page, IDC_LBL_SKIPPED), L"1 line skipped (incomplete or unreadable)");
+  EXPECT_EQ(Text(*page, IDC_LBL_FUTURE_ROWS),
+            L"2 rows are dated after now (the clock was wrong when they were written) and not shown");
+  // The window still ends now: the last hour's labels are this morning's.
+  SendMessageW(GetDlgItem(page->Handle(), IDC_OPT_RANGE0), BM_CLICK, 0, 0);
+  EXPECT_TRUE(Contains(page->TemperatureLabels().times, "09:30"));
 }
 
 TEST_F(HistoryPageTest, with_no_file_the_page_says_where_the_plug_in_will_write_it) {
@@ -255,19 +277,21 @@ TEST(HistoryFileReading, reads_the_complete_lines_while_the_writer_holds_the_fil
                                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   ASSERT_NE(writer.Get(), INVALID_HANDLE_VALUE);
   const std::string text = std::string(history::kHeader) + "\n" + Time(kNow) +
-                           ",FL,1,250.0,20,80,245.0,none,0,0,connected\n" + Time(kNow) + ",FR,2,2";
+                           ",FL,1,250.0,20,80,245.0,none,0,0,,\n" + Time(kNow) + ",FR,2,2";
   DWORD written = 0;
   ASSERT_TRUE(WriteFile(writer.Get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr));
-  const auto bytes = win::ReadSharedFile(folder.File("history.csv"));
-  ASSERT_TRUE(bytes.has_value());
-  history::History history;
-  history::AppendFileText(history, *bytes);
+  const history::HistoryFiles files = history::ReadHistoryFiles(testing::Utf8(folder.Path()));
+  ASSERT_TRUE(files.current.has_value());
+  EXPECT_FALSE(files.rotated.has_value());
+  const history::History history = history::LoadHistory(files, kNow);
   EXPECT_EQ(history.rows.size(), 1u);
   EXPECT_EQ(history.skippedLines, 1);
 
-  // The reader holds the file no longer than a read: the writer can rotate it.
+  // The reader holds the files no longer than a read: the writer can rotate them.
   EXPECT_TRUE(MoveFileExW(path.c_str(), win::Widen(folder.File("history.1.csv")).c_str(), MOVEFILE_REPLACE_EXISTING));
-  EXPECT_FALSE(win::ReadSharedFile(folder.File("history.csv")).has_value());
+  const history::HistoryFiles rotated = history::ReadHistoryFiles(testing::Utf8(folder.Path()));
+  EXPECT_FALSE(rotated.current.has_value());
+  EXPECT_EQ(rotated.rotated, text);
 }
 
 // ---- what is drawn ----
@@ -321,8 +345,9 @@ TEST_F(HistoryDrawingTest, no_line_crosses_the_ten_minutes_the_receiver_was_lost
   const RECT area{0, 0, canvas.width, canvas.height};
   const win::PlotMargins margins = win::MarginsFor(canvas.dc.Get(), font_);
   // Grey lines and no limits: every light pixel inside the plot is a line.
-  win::DrawQuantityPlot(canvas.dc.Get(), area, font_, margins, history::Quantity::Pressure, history_, plot,
-                        Settings(kKilopascal, kCelsius, false), {kNow - 3600, kNow}, 0, false);
+  win::DrawQuantityPlot(canvas.dc.Get(), area, font_, margins, history::Quantity::Pressure, plot,
+                        Settings(kKilopascal, kCelsius, false), {kNow - 3600, kNow},
+                        [](std::int64_t) { return 0; }, false);
   const RECT inner{margins.left, 0, canvas.width - margins.right, canvas.height};
   const auto lightPixels = [&](int x) {
     int count = 0;
@@ -354,11 +379,59 @@ TEST_F(HistoryDrawingTest, leak_and_low_battery_are_marked_under_the_time_axis_i
   const COLORREF red = RGB(255, 0, 0);      // sensor 1, the front left's
   const COLORREF white = RGB(255, 255, 255);  // sensor 5, the spare's
   EXPECT_EQ(canvas.At(X(area, 25), leakRow), red) << "the leak from minute 22";
-  EXPECT_EQ(canvas.At(X(area, 45), leakRow), red) << "the leak after the receiver came back";
+  EXPECT_NE(canvas.At(X(area, 45), leakRow), red) << "the leak window started afresh when the receiver came back";
   EXPECT_NE(canvas.At(X(area, 15), leakRow), red) << "no leak before minute 22";
   EXPECT_NE(canvas.At(X(area, 35), leakRow), red) << "no mark while there were no readings";
   EXPECT_EQ(canvas.At(X(area, 25), batteryRow), white) << "the spare's battery low from minute 20";
-  EXPECT_NE(canvas.At(X(area, 15), batteryRow), white) << "two readings below 10 % are not yet low";
+  EXPECT_NE(canvas.At(X(area, 15), batteryRow), white) << "five minutes below 10 % are not yet low";
+  EXPECT_NE(canvas.At(X(area, 45), batteryRow), white) << "ten minutes of readings again after the gap";
+}
+
+// ---- the time zone's rules ----
+
+// Run with TZ=Europe/Berlin (a ctest entry of its own): the clocks go back at
+// 03:00 CEST on 25 October 2026, 01:00Z, and forward at 02:00 CET on 29 March
+// 2026, 01:00Z.
+constexpr std::int64_t kBackwards = 1792890000;  // 2026-10-25T01:00:00Z
+constexpr std::int64_t kForwards = 1774746000;   // 2026-03-29T01:00:00Z
+
+TEST(HistoryTimeZone, the_offset_at_a_moment_follows_the_zones_rules_for_that_moment) {
+  EXPECT_EQ(win::SystemOffsetAt(kBackwards - 1), 120);
+  EXPECT_EQ(win::SystemOffsetAt(kBackwards), 60);
+  EXPECT_EQ(win::SystemOffsetAt(kForwards - 1), 60);
+  EXPECT_EQ(win::SystemOffsetAt(kForwards), 120);
+  EXPECT_EQ(win::SystemOffsetAt(kNow), 60) << "December";
+}
+
+// The last row was written in summer time, before the clocks went back: the
+// labels after it are in winter time.
+TEST(HistoryTimeZone, labels_after_the_last_row_use_the_offset_in_force_then) {
+  testing::TempFolder folder;
+  // 22:00 to 02:50 CEST, the night of the change.
+  std::string text = std::string(history::kHeader) + "\r\n";
+  for (std::int64_t at = kBackwards - 3 * 3600; at < kBackwards - 600; at += 600) {
+    text += history::FormatTime(at, 120) + ",FL,1,250.0,20,80,250.0,none,0,0,,\r\n";
+  }
+  testing::WriteBytes(folder.File("history.csv"), text);
+  testing::TestWindow window;
+  SetWindowPos(window.Form(), nullptr, 0, 0, 720, 460, SWP_NOZORDER | SWP_NOMOVE);
+  const std::int64_t now = kBackwards + 4 * 3600;  // 05:00Z, 06:00 CET
+  HistoryPage::Services services = HistoryPage::SystemServices([] { return Settings(kKilopascal, kCelsius); });
+  services.now = [now] { return now; };
+  HistoryPage page(GetModuleHandleW(nullptr), window.Form(), testing::Utf8(folder.Path()), std::move(services));
+  SetWindowPos(page.Handle(), HWND_TOP, 0, 0, 680, 400, SWP_NOACTIVATE);
+  page.Show(true);
+  page.SetRange(Range::LastHour);
+  testing::PumpMessages(50);
+  const std::vector<std::string>& times = page.TemperatureLabels().times;
+  ASSERT_FALSE(times.empty());
+  EXPECT_TRUE(Contains(times, "05:30")) << "05:30 CET is 04:30Z, within the last hour";
+  EXPECT_FALSE(Contains(times, "06:30")) << "the summer offset of the last row";
+  EXPECT_EQ(times.back(), "06:00");
+
+  // The day: 00:00 to 06:00 local, where the clock showed 02:00 twice.
+  page.SetRange(Range::LastDay);
+  EXPECT_TRUE(Contains(page.TemperatureLabels().times, "Sun 25"));
 }
 
 // ---- the shipped program ----
@@ -411,8 +484,8 @@ TEST(ConfigHistoryTab, the_fifth_tab_shows_the_users_history_and_follows_the_uni
   EXPECT_TRUE(window->Visible(IDC_HISTORY_PAGE));
   for (int panel = 1; panel <= kPanels; ++panel) EXPECT_FALSE(window->Visible(IDC_PIC_CONTAINER1 + panel - 1));
   EXPECT_EQ(window->Text(IDC_LBL_LEGEND1), L"Front left (FL)");
-  EXPECT_TRUE(window->Text(IDC_LBL_LATEST1).starts_with(L"223 KPa, 25 \u00B0C, battery 80 %\r\ncold 218 KPa at "));
-  EXPECT_TRUE(window->Text(IDC_LBL_LATEST1 + 4).starts_with(L"280 KPa, 18 \u00B0C, battery 7 %\r\ncold 285 KPa at "));
+  EXPECT_TRUE(window->Text(IDC_LBL_LATEST1).starts_with(L"223 KPa, 25 \u00B0C, battery 80 %\r\ncold 218 KPa, -3KPa/h at "));
+  EXPECT_TRUE(window->Text(IDC_LBL_LATEST1 + 4).starts_with(L"280 KPa, 18 \u00B0C, battery 7 %\r\ncold 285 KPa, 0KPa/h at "));
   EXPECT_EQ(window->Text(IDC_LBL_RECEIVER), L"Receiver: connected");
   EXPECT_EQ(window->Text(IDC_LBL_PRESSURE_PLOT), L"Pressure (KPa)");
   window->Click(IDC_OPT_RANGE0);
@@ -428,7 +501,7 @@ TEST(ConfigHistoryTab, the_fifth_tab_shows_the_users_history_and_follows_the_uni
   window->Settle();
   EXPECT_EQ(window->Text(IDC_LBL_PRESSURE_PLOT), L"Pressure (Bar)");
   EXPECT_EQ(window->Text(IDC_LBL_TEMPERATURE_PLOT), L"Temperature (\u00B0F)");
-  EXPECT_TRUE(window->Text(IDC_LBL_LATEST1).starts_with(L"2.23 Bar, 77 \u00B0F, battery 80 %\r\ncold 2.18 Bar at "));
+  EXPECT_TRUE(window->Text(IDC_LBL_LATEST1).starts_with(L"2.23 Bar, 77 \u00B0F, battery 80 %\r\ncold 2.18 Bar, -0.03Bar/h at "));
 
   window->Click(IDC_CMD_EXIT);
   EXPECT_TRUE(window->WaitForExit());
