@@ -39,14 +39,51 @@ bool AppendToHistoryFile(const history::HistoryAppend& append) {
 
 }  // namespace
 
-ModTMS::ModTMS(HidPlatform& hid, PollTimer& timer, HostFactory createHost, std::string settingsFile)
-    : Link(hid),
+PollOutcome ExchangeReadings(ModHIDCom& link, const std::array<std::int16_t, 5>& sensors) {
+  PollOutcome outcome;
+  if (!link.LinkUp) link.LinkUp = link.FindReceiver();
+  outcome.found = link.LinkUp;
+  if (link.LinkUp) {
+    for (std::size_t i = 0; i < sensors.size(); ++i) {
+      if (!IsReceiverSlot(sensors[i])) continue;
+      ReadSensor(link, sensors[i]);
+      const std::optional<SensorReading> reading = DecodeSensorReply(link.ReplyBytes());
+      // Not a reading (a failed read's zeros among them): this position and the
+      // later ones keep what they had.
+      if (!reading || !link.LinkUp) {
+        outcome.endedEarly = true;
+        break;
+      }
+      outcome.stored[i] = reading;
+      ++outcome.readings;
+    }
+  }
+  outcome.linkUp = link.LinkUp;
+  return outcome;
+}
+
+ModTMS::ModTMS(PlatformFactory platforms, PollTimer& timer, HostFactory createHost, std::string settingsFile)
+    : platforms_(std::move(platforms)),
       timer_(timer),
       createHost_(std::move(createHost)),
       settingsFile_(std::move(settingsFile)),
       clock_{SteadySeconds, history::LocalNow},
-      history_(AppendToHistoryFile) {
+      historyAppend_(AppendToHistoryFile),
+      receiver_(NewReceiverSide()) {
   RenderLabelTexts();
+}
+
+ModTMS::ModTMS(HidPlatform& hid, PollTimer& timer, HostFactory createHost, std::string settingsFile)
+    : ModTMS([&hid] { return std::shared_ptr<HidPlatform>(std::shared_ptr<HidPlatform>(), &hid); }, timer,
+             std::move(createHost), std::move(settingsFile)) {}
+
+std::shared_ptr<ReceiverSide> ModTMS::NewReceiverSide() const {
+  return std::make_shared<ReceiverSide>(platforms_(), historyAppend_);
+}
+
+void ModTMS::SetHistoryAppend(HistoryLog::Append append) {
+  historyAppend_ = std::move(append);
+  receiver_->History = HistoryLog(historyAppend_);
 }
 
 void ModTMS::StartUp() {
@@ -59,8 +96,15 @@ void ModTMS::StartUp() {
   for (TireWatch& watch : Watch) watch.Reset();
   Receiver = std::nullopt;
   ReceiverReadings = false;
+  // Exchanges that a former object's tick started belong to no cycle of this
+  // start-up: their result is dropped. A cycle that is ending (this start-up
+  // runs inside one of its host calls) ends as it began.
+  if (!cycleEnding_) {
+    ++cycle_;
+    cycleRunning_ = false;
+  }
   LoadSettings();
-  history_.StartAfresh(RowContents());
+  worker_->Run([receiver = receiver_, rows = RowContents()] { receiver->History.StartAfresh(rows); });
   DashwellHost = createHost_();
   const std::shared_ptr<Host> host = DashwellHost;
   SkinPath = host->GetInfo(kSkinFolderInfo);
@@ -94,49 +138,84 @@ void ModTMS::LoadSettings() {
 }
 
 void ModTMS::ShutDown() {
-  Link.CloseReceiver();
-  // Closed handles are a link that is down: the next cycle searches again.
-  Link.LinkUp = false;
+  worker_->Run([receiver = receiver_] {
+    receiver->Link.CloseReceiver();
+    // Closed handles are a link that is down: the next cycle searches again.
+    receiver->Link.LinkUp = false;
+  });
 }
 
 void ModTMS::ReleaseResources() {
-  Link.ReleaseLink();
+  ReleaseReceiver();
+  ReleaseHost();
+}
+
+void ModTMS::ReleaseReceiver() {
+  // The result of exchanges still running is dropped; their link goes after them.
+  ++cycle_;
+  if (!cycleEnding_) cycleRunning_ = false;
+  history::LocalTime stopped{};
   try {
-    history_.Stop(clock_.localTime ? clock_.localTime() : history::LocalTime{});
+    if (clock_.localTime) stopped = clock_.localTime();
   } catch (...) {
-    // A clock that fails costs the history its STOP row, nothing more.
+    // A clock that fails costs the history its STOP row's time, nothing more.
   }
+  worker_->Run([receiver = receiver_, stopped] {
+    receiver->Link.ReleaseLink();
+    receiver->History.Stop(stopped);
+  });
+  // The next run of polling, perhaps on another worker while this one
+  // finishes, has a link and a history of its own.
+  receiver_ = NewReceiverSide();
+}
+
+void ModTMS::ReleaseHost() {
   // DashwellHost is empty before the host object goes: its release may run the
   // front end's message loop, and with it another start-up.
   const std::shared_ptr<Host> host = std::exchange(DashwellHost, nullptr);
 }
 
-void ModTMS::PollCycle() {
+std::array<std::int16_t, 5> ModTMS::Sensors() const {
+  std::array<std::int16_t, 5> sensors{};
+  for (std::size_t i = 0; i < Tires.size(); ++i) sensors[i] = Tires[i].SensorNumber;
+  return sensors;
+}
+
+void ModTMS::PollCycle() { EndCycle(ExchangeReadings(receiver_->Link, Sensors())); }
+
+void ModTMS::TimerTick() {
+  if (cycleRunning_) return;
+  cycleRunning_ = true;
+  const std::uint64_t cycle = ++cycle_;
+  auto outcome = std::make_shared<PollOutcome>();
+  worker_->Run(
+      [receiver = receiver_, sensors = Sensors(), outcome] { *outcome = ExchangeReadings(receiver->Link, sensors); },
+      [this, cycle, outcome] {
+        if (cycle != cycle_) return;
+        struct Ended {
+          bool& running;
+          ~Ended() { running = false; }
+        } ended{cycleRunning_};
+        EndCycle(*outcome);
+      });
+}
+
+void ModTMS::EndCycle(const PollOutcome& outcome) {
+  cycleEnding_ = true;
+  struct Ended {
+    bool& ending;
+    ~Ended() { ending = false; }
+  } ended{cycleEnding_};
+
   PressureAlert = false;
   TemperatureAlert = false;
-
-  if (!Link.LinkUp) Link.LinkUp = Link.FindReceiver();
-  const bool found = Link.LinkUp;
-  int readings = 0;
-  bool endedEarly = false;
-  if (Link.LinkUp) {
-    for (TireRecord& tire : Tires) {
-      if (!IsReceiverSlot(tire.SensorNumber)) continue;
-      ReadSensor(Link, tire.SensorNumber);
-      const std::optional<SensorReading> reading = DecodeSensorReply(Link.ReplyBytes());
-      // Not a reading (a failed read's zeros among them): this position and the
-      // later ones keep what they had.
-      if (!reading || !Link.LinkUp) {
-        endedEarly = true;
-        break;
-      }
-      tire.RawPressure = reading->RawPressure;
-      tire.RawTemperature = reading->RawTemperature;
-      tire.BatteryLevel = reading->BatteryLevel;
-      ++readings;
-    }
+  for (std::size_t i = 0; i < Tires.size(); ++i) {
+    if (!outcome.stored[i]) continue;
+    Tires[i].RawPressure = outcome.stored[i]->RawPressure;
+    Tires[i].RawTemperature = outcome.stored[i]->RawTemperature;
+    Tires[i].BatteryLevel = outcome.stored[i]->BatteryLevel;
   }
-  if (!Link.LinkUp) {
+  if (!outcome.linkUp) {
     for (TireRecord& tire : Tires) {
       if (!IsReceiverSlot(tire.SensorNumber)) continue;
       tire.RawPressure = kNoReading;
@@ -147,12 +226,12 @@ void ModTMS::PollCycle() {
   }
   for (std::size_t i = 0; i < Tires.size(); ++i) Watch[i].Alert = JudgeTire(Tires[i]);
 
-  ReceiverReadings = readings > 0;
+  ReceiverReadings = outcome.readings > 0;
   // Not answering: a time-out or a reply that is no reading ended the cycle before any reading.
-  Receiver = !found                        ? history::ReceiverStatus::NotFound
-             : endedEarly && readings == 0 ? history::ReceiverStatus::NotAnswering
-                                           : history::ReceiverStatus::Connected;
-  WatchTires(!Link.LinkUp);
+  Receiver = !outcome.found                              ? history::ReceiverStatus::NotFound
+             : outcome.endedEarly && outcome.readings == 0 ? history::ReceiverStatus::NotAnswering
+                                                           : history::ReceiverStatus::Connected;
+  WatchTires(!outcome.linkUp);
 }
 
 void ModTMS::WatchTires(bool linkLost) {
@@ -165,7 +244,11 @@ void ModTMS::WatchTires(bool linkLost) {
       Watch[i].Alert = alert;
       Watch[i].TakeReading(Tires[i], now);
     }
-    history_.Cycle(clock_.localTime ? clock_.localTime() : history::LocalTime{}, now, Receiver, RowContents());
+    const history::LocalTime time = clock_.localTime ? clock_.localTime() : history::LocalTime{};
+    // The rows are formatted and written on the worker: the file may be slow.
+    worker_->Run([receiver = receiver_, time, now, status = Receiver, rows = RowContents()] {
+      receiver->History.Cycle(time, now, status, rows);
+    });
   } catch (...) {
     // The figures beside the alerts never cost the front end its cycle.
   }
@@ -211,16 +294,6 @@ AlertKind ModTMS::JudgeTire(TireRecord& tire) {
   }
   tire.AlertRaised = true;
   return kind;
-}
-
-void ModTMS::TimerTick() {
-  if (cycleRunning_) return;
-  cycleRunning_ = true;
-  struct Finished {
-    bool& running;
-    ~Finished() { running = false; }
-  } finished{cycleRunning_};
-  PollCycle();
 }
 
 void ModTMS::RenderLabelTexts() {

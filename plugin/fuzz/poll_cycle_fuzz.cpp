@@ -272,7 +272,7 @@ class Run {
       Broken(when + "requests " + Describe(receiver_->written) + ", expected " + Describe(written));
     }
     if (calls != host_->calls) Broken(when + "front end calls " + Describe(host_->calls) + ", expected " + Describe(calls));
-    if (tms_.Link.LinkUp != linkUp_) Broken(when + "the link is " + (linkUp_ ? "down" : "up"));
+    if (tms_.Link().LinkUp != linkUp_) Broken(when + "the link is " + (linkUp_ ? "down" : "up"));
     if (tms_.PressureAlert != pressureAlert || tms_.TemperatureAlert != temperatureAlert) Broken(when + "alert flags");
     for (int position = 1; position <= 5; ++position) {
       const Tire& tire = tires_[static_cast<std::size_t>(position - 1)];

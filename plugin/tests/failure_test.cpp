@@ -80,7 +80,7 @@ void CheckedCycle(Rig& rig, bool startUpInside = false) {
     const TireRecord& was = before[static_cast<std::size_t>(position - 1)];
     const ReceiverModel::Slot& now = rig.model.slot(position);
     SCOPED_TRACE("position " + std::to_string(position));
-    if (!rig.tms.Link.LinkUp) {
+    if (!rig.tms.Link().LinkUp) {
       EXPECT_EQ(tire.RawPressure, 255);
       EXPECT_EQ(tire.RawTemperature, 255);
       EXPECT_EQ(tire.BatteryLevel, 0);
@@ -106,7 +106,7 @@ void CheckedCycle(Rig& rig, bool startUpInside = false) {
 void ExpectRecovered(Rig& rig) {
   CheckedCycle(rig);
   CheckedCycle(rig);
-  EXPECT_TRUE(rig.tms.Link.LinkUp);
+  EXPECT_TRUE(rig.tms.Link().LinkUp);
   for (int position = 1; position <= 5; ++position) {
     EXPECT_EQ(rig.tms.Tire(position).RawPressure, rig.model.slot(position).pressure) << position;
     EXPECT_EQ(rig.tms.Tire(position).AlertRaised, position == 1) << position;

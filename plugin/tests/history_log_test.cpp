@@ -64,6 +64,7 @@ TEST_F(HistoryTest, a_scripted_drive_leaves_its_start_every_change_the_receivers
   Cycle();  // 07:15:50 the search fails
   receiver.present = true;
   Cycle();  // 07:16:00 found again, with fresh windows
+  EXPECT_EQ(tms.History().Pending(), "");
   tms.ReleaseResources();  // the last object gone: polling stops
   tms.ReleaseResources();
 
@@ -91,7 +92,6 @@ TEST_F(HistoryTest, a_scripted_drive_leaves_its_start_every_change_the_receivers
   EXPECT_EQ(HistoryLines(), expected);
   const std::string bytes = ventiq::testing::ReadBytes(historyFolder + "/history.csv");
   EXPECT_TRUE(bytes.ends_with("STOP,,,,,,,,,,\r\n")) << "every row is a whole CRLF line";
-  EXPECT_EQ(tms.History().Pending(), "");
 }
 
 TEST_F(HistoryTest, a_receiver_that_stops_answering_leaves_the_readings_held_and_writes_no_tire_row) {

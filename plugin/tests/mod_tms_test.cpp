@@ -322,7 +322,7 @@ TEST_F(PluginTest, a_reply_below_zero_kpa_ends_the_polling_and_keeps_the_table) 
   for (int sensor = 2; sensor <= 5; ++sensor) Reading(sensor, 200, 200);
   tms.PollCycle();
   EXPECT_EQ(model.commands, std::vector<std::uint8_t>{33});  // no position after it is asked
-  EXPECT_TRUE(tms.Link.LinkUp);
+  EXPECT_TRUE(tms.Link().LinkUp);
   EXPECT_EQ(tms.Tire(1).RawPressure, 140);
   EXPECT_EQ(tms.Tire(5).RawPressure, 140);
   EXPECT_TRUE(tms.PressureAlert);  // judged on the readings in the table
@@ -363,7 +363,7 @@ TEST_F(PluginTest, unplugging_resets_the_assigned_positions_and_replugging_annou
     return std::nullopt;
   };
   tms.PollCycle();
-  EXPECT_FALSE(tms.Link.LinkUp);
+  EXPECT_FALSE(tms.Link().LinkUp);
   EXPECT_EQ(platform.OpenFileHandles(), 0);
   for (int position = 1; position <= 4; ++position) {
     EXPECT_EQ(tms.Tire(position).RawPressure, 255);
@@ -373,13 +373,13 @@ TEST_F(PluginTest, unplugging_resets_the_assigned_positions_and_replugging_annou
   }
   EXPECT_FALSE(tms.PressureAlert);
   tms.PollCycle();  // still away: one search per cycle, nothing else
-  EXPECT_FALSE(tms.Link.LinkUp);
+  EXPECT_FALSE(tms.Link().LinkUp);
   EXPECT_TRUE(HostCalls().empty());
 
   receiver.present = true;
   receiver.respond = model.Responder();
   tms.PollCycle();
-  EXPECT_TRUE(tms.Link.LinkUp);
+  EXPECT_TRUE(tms.Link().LinkUp);
   EXPECT_EQ(tms.Tire(1).RawPressure, 140);
   EXPECT_EQ(HostCalls(), (Calls{"GetInfo DWSCREEN", "Execute TMS"}));
 }
@@ -413,15 +413,15 @@ TEST_F(PluginTest, a_tick_during_a_running_cycle_is_skipped) {
 TEST_F(PluginTest, shut_down_closes_the_link_and_the_next_cycle_opens_it_again) {
   StartUpQuietly();
   tms.PollCycle();
-  ASSERT_TRUE(tms.Link.LinkUp);
-  const std::vector<NativeHandle> inOrder{tms.Link.DeviceHandle(), tms.Link.ReadHandle()};
+  ASSERT_TRUE(tms.Link().LinkUp);
+  const std::vector<NativeHandle> inOrder{tms.Link().DeviceHandle(), tms.Link().ReadHandle()};
   platform.ClearLog();
   tms.ShutDown();
-  EXPECT_FALSE(tms.Link.LinkUp);
+  EXPECT_FALSE(tms.Link().LinkUp);
   EXPECT_EQ(platform.OpenFileHandles(), 0);
   EXPECT_EQ(platform.ClosedFiles(), inOrder);
   tms.PollCycle();
-  EXPECT_TRUE(tms.Link.LinkUp);
+  EXPECT_TRUE(tms.Link().LinkUp);
 }
 
 TEST_F(PluginTest, releasing_the_resources_closes_the_link_with_its_event_and_the_host_and_keeps_the_rest) {
@@ -430,10 +430,10 @@ TEST_F(PluginTest, releasing_the_resources_closes_the_link_with_its_event_and_th
   ASSERT_EQ(extension.ProcessCommand(silent), 2);
   Reading(1, 100, 60);
   tms.PollCycle();
-  ASSERT_TRUE(tms.Link.LinkUp);
+  ASSERT_TRUE(tms.Link().LinkUp);
 
   tms.ReleaseResources();
-  EXPECT_FALSE(tms.Link.LinkUp);
+  EXPECT_FALSE(tms.Link().LinkUp);
   EXPECT_EQ(platform.OpenFileHandles(), 0);
   EXPECT_EQ(platform.OpenEvents(), 0);
   EXPECT_EQ(tms.DashwellHost, nullptr);
@@ -443,7 +443,7 @@ TEST_F(PluginTest, releasing_the_resources_closes_the_link_with_its_event_and_th
 
   StartUpQuietly();  // the thread's next object
   tms.PollCycle();
-  EXPECT_TRUE(tms.Link.LinkUp);
+  EXPECT_TRUE(tms.Link().LinkUp);
   EXPECT_EQ(tms.Tire(1).RawPressure, 100);
 }
 

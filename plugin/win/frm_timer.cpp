@@ -1,6 +1,7 @@
 #include "plugin/win/frm_timer.h"
 
 #include "core/win/own_module_win32.h"
+#include "plugin/win/poll_thread.h"
 
 #include <atomic>
 #include <system_error>
@@ -27,8 +28,11 @@ void RunGuarded(const std::function<void()>& handler) {
 
 }  // namespace
 
-FrmTimer::FrmTimer(std::function<void()> tmrEventsTimer, std::function<void()> posted)
-    : tmrEventsTimer_(std::move(tmrEventsTimer)), posted_(std::move(posted)) {}
+FrmTimer::FrmTimer(std::function<void()> tmrEventsTimer, std::function<void()> posted,
+                   std::function<void()> jobsFinished)
+    : tmrEventsTimer_(std::move(tmrEventsTimer)),
+      posted_(std::move(posted)),
+      jobsFinished_(std::move(jobsFinished)) {}
 
 FrmTimer::~FrmTimer() { Unload(); }
 
@@ -79,12 +83,14 @@ void FrmTimer::Enable(std::uint32_t intervalMilliseconds) {
 bool FrmTimer::Post() { return window_ != nullptr && PostMessageW(window_, kPosted, 0, 0) != FALSE; }
 
 LRESULT CALLBACK FrmTimer::WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if ((message == WM_TIMER && wParam == kTmrEvents) || message == kPosted) {
+  if ((message == WM_TIMER && wParam == kTmrEvents) || message == kPosted || message == kJobsFinished) {
     // The handler may end with this form destroyed (the last object went
     // meanwhile), so it runs from a copy and nothing of the form is touched
     // afterwards.
     if (auto* form = reinterpret_cast<FrmTimer*>(GetWindowLongPtrW(window, GWLP_USERDATA))) {
-      RunGuarded(message == kPosted ? form->posted_ : form->tmrEventsTimer_);
+      RunGuarded(message == kPosted         ? form->posted_
+                 : message == kJobsFinished ? form->jobsFinished_
+                                            : form->tmrEventsTimer_);
     }
     return 0;
   }

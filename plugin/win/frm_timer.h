@@ -17,8 +17,10 @@ inline constexpr wchar_t kFrmTimerClass[] = L"VentiqFrmTimer";
 // when the timer is first enabled and goes with this object.
 class FrmTimer final : public PollTimer {
  public:
-  // `tmrEventsTimer` runs at every tick; `posted` once for every Post.
-  explicit FrmTimer(std::function<void()> tmrEventsTimer, std::function<void()> posted = nullptr);
+  // `tmrEventsTimer` runs at every tick; `posted` once for every Post;
+  // `jobsFinished` for every kJobsFinished that the thread's worker posts.
+  explicit FrmTimer(std::function<void()> tmrEventsTimer, std::function<void()> posted = nullptr,
+                    std::function<void()> jobsFinished = nullptr);
   ~FrmTimer() override;
   FrmTimer(const FrmTimer&) = delete;
   FrmTimer& operator=(const FrmTimer&) = delete;
@@ -45,6 +47,7 @@ class FrmTimer final : public PollTimer {
 
   std::function<void()> tmrEventsTimer_;
   std::function<void()> posted_;
+  std::function<void()> jobsFinished_;
   HWND window_ = nullptr;
 };
 

@@ -38,8 +38,13 @@ ComPtr<ITypeInfo> LoadExtensionTypeInfo() {
 
 PluginThread::PluginThread()
     : thread_(GetCurrentThreadId()),
-      timer_([this] { TimerTick(); }, [this] { Terminated(); }),
-      tms_(hid_, timer_, &CreateDispatchHost, SettingsFilePath()) {}
+      timer_([this] { TimerTick(); }, [this] { Terminated(); },
+             [this] {
+               if (worker_) worker_->RunFinished();
+               // The host may have released the last object while the cycle ended.
+               ReleaseIfUnused();
+             }),
+      tms_([] { return std::make_shared<Win32HidPlatform>(); }, timer_, &CreateDispatchHost, SettingsFilePath()) {}
 
 PluginThread::~PluginThread() = default;
 
@@ -70,6 +75,10 @@ void PluginThread::FreeAll() {
 }
 
 void PluginThread::ObjectStarting() {
+  if (!worker_) {
+    worker_ = std::make_unique<PollThread>([this] { return timer_.Window(); });
+    tms_.SetWorker(worker_.get());
+  }
   if (!running_) {
     if (!typeInfo_) typeInfo_ = LoadExtensionTypeInfo();
     running_ = true;
@@ -105,23 +114,28 @@ void PluginThread::TimerTick() {
   try {
     tms_.TimerTick();
   } catch (...) {
-    // A cycle that fails (out of memory) is over; the next tick tries again.
+    // A cycle that cannot be handed over (out of memory, no thread) is over;
+    // the next tick tries again.
   }
-  // The host may have released the last object while the cycle ran.
-  ReleaseIfUnused();
 }
 
 void PluginThread::ReleaseIfUnused() {
   // A release further up the stack looks again when its host call returns.
   if (releasing_) return;
   releasing_ = true;
-  while (running_ && objects_ == 0 && !tms_.CycleRunning()) {
-    // No tick may arrive while the rest goes.
+  while (running_ && objects_ == 0 && !tms_.CycleEnding()) {
+    // No tick, and no cycle's result, may arrive while the rest goes.
     timer_.Unload();
+    tms_.ReleaseReceiver();
+    // The worker finishes what it was given (the exchange in flight, the
+    // link's release, the history's STOP row) and ends; nobody waits for it.
+    if (worker_) worker_->LetGo();
+    worker_.reset();
+    tms_.SetWorker(nullptr);
     // Releasing the host object may run the front end's message loop, and an
-    // object may come, and go, meanwhile: the loop looks again.
-    tms_.ReleaseResources();
-    if (objects_ == 0 && !tms_.CycleRunning() && timer_.Window() == nullptr && !tms_.DashwellHost) {
+    // object may come, with a worker of its own, and go, meanwhile: the loop looks again.
+    tms_.ReleaseHost();
+    if (objects_ == 0 && !tms_.CycleEnding() && timer_.Window() == nullptr && !tms_.DashwellHost) {
       typeInfo_.Reset();
       running_ = false;
       // Last: from here on the DLL may be unloaded.

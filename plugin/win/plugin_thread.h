@@ -7,6 +7,7 @@
 #include "core/win/owners.h"
 #include "plugin/mod_tms.h"
 #include "plugin/win/frm_timer.h"
+#include "plugin/win/poll_thread.h"
 
 namespace ventiq::win {
 
@@ -14,9 +15,11 @@ namespace ventiq::win {
 // tire table and the plug-in-wide values, is made on the thread's first use
 // and stays while the DLL is loaded: every extension object of the thread
 // shares it, one after another as well as side by side. The resources (the
-// hidden timer form, the receiver link with its event, the host object and
-// the type information) are held while an object of the thread exists, and a
-// little longer when the last one goes in the middle of a poll cycle.
+// hidden timer form, the worker thread with the receiver link, the host
+// object and the type information) are held while an object of the thread
+// exists, and a little longer when the last one goes while a cycle's end runs
+// its host calls. When it goes while the worker exchanges with the receiver,
+// the worker finishes the exchange on its own and its result is dropped.
 class PluginThread {
  public:
   // The calling thread's record, made on first use. Throws when it cannot be made.
@@ -53,9 +56,11 @@ class PluginThread {
   void TimerTick();
 
   DWORD thread_;
-  Win32HidPlatform hid_;
   FrmTimer timer_;
   ModTMS tms_;
+  // The thread of the plug-in's own that runs this thread's exchanges and
+  // history writes, from an object's start to the release of the resources.
+  std::unique_ptr<PollThread> worker_;
   ComPtr<ITypeInfo> typeInfo_;
   int objects_ = 0;
   bool running_ = false;    // holds resources and counts in AnyRunning

@@ -27,9 +27,12 @@ namespace {
 constexpr CLSID kSdkClsid = {0x5B0B7E84, 0x2C3E, 0x4F6B, {0x9A, 0x71, 0x3E, 0x8C, 0x0D, 0x2A, 0x4F, 0x11}};
 constexpr wchar_t kSdkClsidText[] = L"{5B0B7E84-2C3E-4F6B-9A71-3E8C0D2A4F11}";
 constexpr wchar_t kWindowClass[] = L"DashwellSubstitute";
-// The class of the plug-in's hidden timer form: a tick dispatched to it is a poll cycle.
+// The class of the plug-in's hidden timer form, whose ticks start its poll cycles.
 constexpr wchar_t kPluginTimerClass[] = L"VentiqFrmTimer";
 constexpr UINT_PTR kPluginTimerId = 1;
+// The plug-in's own thread tells its hidden form that a cycle's exchanges are
+// done; the cycle ends, with the table and the host's calls, as the form handles it.
+constexpr UINT kPluginJobsFinished = WM_APP + 2;
 constexpr UINT_PTR kRefreshTimer = 1;
 constexpr DISPID kGetInfoId = 1;
 constexpr DISPID kExecuteId = 2;
@@ -596,11 +599,11 @@ bool FrontEnd::DispatchOne(const MSG& message) {
     closed_ = true;
     return false;
   }
-  const bool tick = message.message == WM_TIMER && message.hwnd && message.hwnd == PluginTimerWindow();
+  const bool ended = message.message == kPluginJobsFinished && message.hwnd && message.hwnd == PluginTimerWindow();
   TranslateMessage(&message);
   DispatchMessageW(&message);
-  if (tick) CycleEnded();
-  return tick;
+  if (ended) CycleEnded();
+  return ended;
 }
 
 HWND FrontEnd::PluginTimerWindow() const {
