@@ -19,6 +19,7 @@ struct TireHealthConstants {
   std::int64_t trendWindowSeconds;    // readings the trend is fitted over
   std::int64_t trendMinimumSeconds;   // span of readings needed before a trend is given
   double coldReferenceCelsius;        // the temperature cold pressure is corrected to
+  std::int64_t receiverLostSeconds;   // without a reading this long, the receiver counts as lost
 };
 inline constexpr TireHealthConstants kTireHealth{
     .batteryLowBelowPercent = 10,
@@ -29,6 +30,7 @@ inline constexpr TireHealthConstants kTireHealth{
     .trendWindowSeconds = 30 * 60,
     .trendMinimumSeconds = 10 * 60,
     .coldReferenceCelsius = 20.0,
+    .receiverLostSeconds = 60,
 };
 
 inline constexpr double kStandardAtmosphereKpa = 101.325;

@@ -1,10 +1,12 @@
 #include "plugin/mod_tms.h"
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <utility>
 
 #include "core/receiver_protocol.h"
+#include "core/tire_health.h"
 #include "core/tire_values.h"
 
 namespace ventiq {
@@ -96,6 +98,11 @@ void ModTMS::StartUp() {
   for (TireWatch& watch : Watch) watch.Reset();
   Receiver = std::nullopt;
   ReceiverReadings = false;
+  leakAnnounced_.fill(false);
+  lowBatteryAnnounced_.fill(false);
+  receiverLostAnnounced_ = false;
+  alertAnnouncedAt_ = {};
+  lastReadingAt_ = SteadyNow();
   // Exchanges that a former object's tick started belong to no cycle of this
   // start-up: their result is dropped. A cycle that is ending (this start-up
   // runs inside one of its host calls) ends as it began.
@@ -115,6 +122,8 @@ void ModTMS::StartUp() {
 void ModTMS::LoadSettings() {
   StoredSettings settings;
   ReadSettings(settingsFile_, SettingsReader::Plugin, settings);
+  // A bad value of these takes its key's default; they never fail the start-up.
+  Warnings = ReadHealthWarnings(settingsFile_);
   for (int position = 1; position <= kTirePositions; ++position) {
     const StoredTire& stored = settings.Tire(position);
     TireRecord& tire = Tire(position);
@@ -224,19 +233,27 @@ void ModTMS::EndCycle(const PollOutcome& outcome) {
       tire.AlertRaised = false;
     }
   }
-  for (std::size_t i = 0; i < Tires.size(); ++i) Watch[i].Alert = JudgeTire(Tires[i]);
+  const std::int64_t now = SteadyNow();
+  for (std::size_t i = 0; i < Tires.size(); ++i) Watch[i].Alert = JudgeTire(Tires[i], i, now);
 
   ReceiverReadings = outcome.readings > 0;
   // Not answering: a time-out or a reply that is no reading ended the cycle before any reading.
   Receiver = !outcome.found                              ? history::ReceiverStatus::NotFound
              : outcome.endedEarly && outcome.readings == 0 ? history::ReceiverStatus::NotAnswering
                                                            : history::ReceiverStatus::Connected;
-  WatchTires(!outcome.linkUp);
+  WatchTires(!outcome.linkUp, now);
 }
 
-void ModTMS::WatchTires(bool linkLost) {
+std::int64_t ModTMS::SteadyNow() const {
   try {
-    const std::int64_t now = clock_.steadySeconds ? clock_.steadySeconds() : 0;
+    return clock_.steadySeconds ? clock_.steadySeconds() : 0;
+  } catch (...) {
+    return 0;
+  }
+}
+
+void ModTMS::WatchTires(bool linkLost, std::int64_t now) {
+  try {
     for (std::size_t i = 0; i < Tires.size(); ++i) {
       const AlertKind alert = Watch[i].Alert;
       // Readings reset with the link: every window starts afresh.
@@ -244,6 +261,11 @@ void ModTMS::WatchTires(bool linkLost) {
       Watch[i].Alert = alert;
       Watch[i].TakeReading(Tires[i], now);
     }
+  } catch (...) {
+    // The figures beside the alerts never cost the front end its cycle.
+  }
+  AnnounceHealth(now);
+  try {
     const history::LocalTime time = clock_.localTime ? clock_.localTime() : history::LocalTime{};
     // The rows are formatted and written on the worker: the file may be slow.
     worker_->Run([receiver = receiver_, time, now, status = Receiver, rows = RowContents()] {
@@ -264,7 +286,40 @@ std::array<TireRowContent, 5> ModTMS::RowContents() const {
   return rows;
 }
 
-AlertKind ModTMS::JudgeTire(TireRecord& tire) {
+void ModTMS::Announce(const std::string& message) {
+  if (const std::shared_ptr<Host> host = DashwellHost) {
+    if (ScreenShown(*host) != kWarningScreen) ExecuteUnexamined(*host, kWarningScreenCommand);
+    if (!message.empty()) ExecuteUnexamined(*host, std::string(kSayCommand) + message);
+  }
+}
+
+void ModTMS::Warn(bool enabled, bool holds, bool& announced, const std::string& message) {
+  if (!holds) {
+    announced = false;
+    return;
+  }
+  if (announced || SilentMode || !enabled) return;
+  Announce(message);
+  announced = true;
+}
+
+void ModTMS::AnnounceHealth(std::int64_t now) {
+  // Without an assigned sensor nothing is asked, and no answer is missed.
+  const bool polling = std::any_of(Tires.begin(), Tires.end(),
+                                   [](const TireRecord& tire) { return IsReceiverSlot(tire.SensorNumber); });
+  if (ReceiverReadings || !polling || now < lastReadingAt_) lastReadingAt_ = now;
+  for (std::size_t i = 0; i < Tires.size(); ++i) {
+    // A tire whose pressure alert the driver has been told of needs no word
+    // of its leak as well: that alert covers this loss of air.
+    if (Watch[i].Leak() && Watch[i].Alert == AlertKind::Pressure && Tires[i].AlertRaised) leakAnnounced_[i] = true;
+    Warn(Warnings.Leak, Watch[i].Leak(), leakAnnounced_[i], Warnings.LeakMessages[i]);
+    Warn(Warnings.LowBattery, Watch[i].BatteryLow(), lowBatteryAnnounced_[i], Warnings.LowBatteryMessages[i]);
+  }
+  Warn(Warnings.ReceiverLost, now - lastReadingAt_ >= kTireHealth.receiverLostSeconds, receiverLostAnnounced_,
+       Warnings.ReceiverLostMessage);
+}
+
+AlertKind ModTMS::JudgeTire(TireRecord& tire, std::size_t index, std::int64_t now) {
   const std::uint8_t pressure = tire.RawPressure;
   const std::uint8_t temperature = tire.RawTemperature;
   const std::string* message = nullptr;
@@ -288,9 +343,14 @@ AlertKind ModTMS::JudgeTire(TireRecord& tire) {
 
   *flag = true;
   if (tire.AlertRaised || SilentMode) return kind;
-  if (const std::shared_ptr<Host> host = DashwellHost) {
-    if (ScreenShown(*host) != kWarningScreen) ExecuteUnexamined(*host, kWarningScreenCommand);
-    if (!message->empty()) ExecuteUnexamined(*host, std::string(kSayCommand) + *message);
+  // Within the quiet period after the same tire's alert of the same kind, the
+  // alert is raised, and shown by every name, without the screen switch and the message.
+  std::optional<std::int64_t>& announcedAt = alertAnnouncedAt_[index][kind == AlertKind::Temperature ? 1 : 0];
+  const std::int64_t quietSeconds = std::int64_t{Warnings.QuietMinutes} * 60;
+  const bool quiet = quietSeconds > 0 && announcedAt && now >= *announcedAt && now - *announcedAt < quietSeconds;
+  if (!quiet) {
+    Announce(*message);
+    announcedAt = now;
   }
   tire.AlertRaised = true;
   return kind;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "core/health_warnings.h"
 #include "core/hid_com.h"
 #include "core/receiver_protocol.h"
 #include "core/history_format.h"
@@ -106,6 +107,9 @@ class ModTMS {
   std::optional<history::ReceiverStatus> Receiver;
   // The last cycle took at least one reading from the receiver.
   bool ReceiverReadings = false;
+  // The warnings beyond the limits (a leak, a low battery, a lost receiver)
+  // and the quiet period of the limit alerts, read with the settings.
+  HealthWarnings Warnings;
 
   // The clocks of the health figures and the history; the system's unless a
   // test sets its own.
@@ -169,10 +173,20 @@ class ModTMS {
   // and the history rows.
   void EndCycle(const PollOutcome& outcome);
   std::array<std::int16_t, 5> Sensors() const;
-  AlertKind JudgeTire(TireRecord& tire);
+  // A tire against its limits; `index` is its position - 1, `now` the cycle's steady seconds.
+  AlertKind JudgeTire(TireRecord& tire, std::size_t index, std::int64_t now);
+  // The screen switch and the message, as for every warning.
+  void Announce(const std::string& message);
+  // A warning announced once while it holds, again after it ended; never in
+  // silent mode, which leaves it to be announced after.
+  void Warn(bool enabled, bool holds, bool& announced, const std::string& message);
+  // After the limit alerts and the health figures: the leaks and low
+  // batteries in position order, then the receiver.
+  void AnnounceHealth(std::int64_t now);
   void RenderLabelTexts();
-  // After the alerts: the health figures and the history rows of the cycle.
-  void WatchTires(bool linkLost);
+  // After the alerts: the health figures, their warnings and the history rows of the cycle.
+  void WatchTires(bool linkLost, std::int64_t now);
+  std::int64_t SteadyNow() const;
   std::array<TireRowContent, 5> RowContents() const;
   std::shared_ptr<ReceiverSide> NewReceiverSide() const;
 
@@ -189,6 +203,15 @@ class ModTMS {
   // release or a start-up dropped, is not applied.
   std::uint64_t cycle_ = 0;
   HealthClock clock_;
+  // What of the health warnings has been announced and still holds.
+  std::array<bool, 5> leakAnnounced_{};
+  std::array<bool, 5> lowBatteryAnnounced_{};
+  bool receiverLostAnnounced_ = false;
+  // Steady seconds of the start-up or of the last cycle that took a reading.
+  std::int64_t lastReadingAt_ = 0;
+  // When each tire's pressure and temperature alerts were last announced: the
+  // quiet period counts from there.
+  std::array<std::array<std::optional<std::int64_t>, 2>, 5> alertAnnouncedAt_{};
   HistoryLog::Append historyAppend_;
   std::shared_ptr<ReceiverSide> receiver_;
   InlineWorker inlineWorker_;

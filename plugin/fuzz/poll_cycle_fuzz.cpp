@@ -103,6 +103,9 @@ class Run {
     receiver_->respond = [this](std::span<const std::uint8_t>) { return Respond(); };
 
     tms_.StartUp();
+    // The reference is the limit alerts' cycle; the warnings beyond the limits
+    // have tests of their own, and speak only when switched on.
+    tms_.Warnings.Leak = tms_.Warnings.LowBattery = tms_.Warnings.ReceiverLost = false;
     for (int position = 1; position <= 5; ++position) {
       Tire& tire = tires_[static_cast<std::size_t>(position - 1)];
       const std::int16_t sensors[] = {static_cast<std::int16_t>(position), 0, 1, 2, 3, 4, 5, 6, -1, 224, 32767};

@@ -178,7 +178,8 @@ TEST_F(HealthTest, battery_low_indicators_per_tire_and_for_any_tire) {
 
 // A puncture: one code (2.5 kPa) less every ten seconds at 20 C, where cold
 // pressure is the gauge pressure. The loss reaches 20 kPa at 230 kPa, far
-// above the lower limit of 170 kPa, and the specified alerts stay silent.
+// above the lower limit of 170 kPa: the specified alerts stay silent, and the
+// leak warning speaks.
 TEST_F(HealthTest, a_puncture_turns_the_leak_indicator_on_while_the_pressure_is_within_its_limits) {
   StartUp();
   for (int sensor = 1; sensor <= 5; ++sensor) Reading(sensor, 140, 60, 100);
@@ -197,7 +198,8 @@ TEST_F(HealthTest, a_puncture_turns_the_leak_indicator_on_while_the_pressure_is_
   EXPECT_EQ(Indicator("tms_pressure_alert"), "False");
   EXPECT_EQ(Indicator("tms_alert_fr"), "False");
   EXPECT_EQ(Indicator("tms_alert"), "False");
-  EXPECT_EQ(HostCalls(), std::vector<std::string>{"GetInfo DWSKIN"}) << "no screen switch, nothing spoken";
+  EXPECT_EQ(HostCalls(), (std::vector<std::string>{"GetInfo DWSKIN", "GetInfo DWSCREEN", "Execute TMS",
+                                                   "Execute SAY;Front right tire is losing pressure"}));
 
   // It stays on while 250 kPa is within the last five minutes ...
   Cycle(200);
