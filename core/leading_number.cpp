@@ -121,6 +121,8 @@ double LeadingNumber(std::string_view text) {
   return error == std::errc{} ? value : 0.0;
 }
 
+bool BeginsWithNumber(std::string_view text) { return !NumberCharacters(text).empty(); }
+
 double RoundHalfEven(double value) {
   if (!std::isfinite(value)) return value;
   const double floor = std::floor(value);

@@ -11,6 +11,9 @@ namespace ventiq {
 // number reads as 0. A magnitude beyond double's range reads as an infinity, which
 // no field accepts.
 double LeadingNumber(std::string_view text);
+// Whether the text begins with a number as LeadingNumber reads one: "7abc" and
+// " 0" do, "abc" and "" do not.
+bool BeginsWithNumber(std::string_view text);
 
 // Rounds to the nearest whole number, halves to the even neighbour.
 double RoundHalfEven(double value);
