@@ -40,6 +40,26 @@ std::string Settings(std::initializer_list<std::pair<std::string_view, std::stri
   return content;
 }
 
+// The health warnings' section as a save writes it when the file had none.
+const std::vector<std::string> kDefaultHealthSection = {
+    "[HEALTH WARNINGS]",
+    "Leak=-1",
+    "LeakMessage1=Front left tire is losing pressure",
+    "LeakMessage2=Front right tire is losing pressure",
+    "LeakMessage3=Rear right tire is losing pressure",
+    "LeakMessage4=Rear left tire is losing pressure",
+    "LeakMessage5=Spare tire is losing pressure",
+    "LowBattery=-1",
+    "LowBatteryMessage1=Front left tire sensor battery is low",
+    "LowBatteryMessage2=Front right tire sensor battery is low",
+    "LowBatteryMessage3=Rear right tire sensor battery is low",
+    "LowBatteryMessage4=Rear left tire sensor battery is low",
+    "LowBatteryMessage5=Spare tire sensor battery is low",
+    "ReceiverLost=-1",
+    "ReceiverLostMessage=Tire pressure receiver is not answering",
+    "QuietMinutes=0",
+};
+
 COLORREF SensorColour(int sensor) {
   const Colour& colour = SensorColors.at(static_cast<std::size_t>(sensor));
   return RGB(colour.red, colour.green, colour.blue);
@@ -308,7 +328,8 @@ TEST_F(ConfigWindowTest, sensors_are_assigned_and_swapped_through_the_lists_and_
   for (int position = 1; position <= 5; ++position) {
     EXPECT_EQ(Value(applied, "SENSORS LOCATION", "Tire" + std::to_string(position)), stored[position - 1]);
   }
-  EXPECT_EQ(Lines(applied).size(), 45u) << applied;  // 8 sections, 37 keys: every key every time
+  // 8 sections and 37 keys, then the health warnings' section and its 15: every key every time.
+  EXPECT_EQ(Lines(applied).size(), 61u) << applied;
   window->Click(IDC_CMD_OK);
   EXPECT_TRUE(window->WaitForExit());
   EXPECT_EQ(window->ExitCode(), 0u);
@@ -607,6 +628,8 @@ TEST_F(ConfigWindowTest, one_bad_sensor_number_costs_only_itself_and_ok_writes_e
   window->Click(IDC_CMD_OK);
   ASSERT_TRUE(window->WaitForExit());
   file[3] = "Tire3=3";
+  // The file had no health warnings' section: it gains one, at its defaults.
+  file.insert(file.end(), kDefaultHealthSection.begin(), kDefaultHealthSection.end());
   EXPECT_EQ(Lines(program.Settings()), file);
 }
 
