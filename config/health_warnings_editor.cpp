@@ -41,6 +41,16 @@ void HealthWarningsEditor::MessageChange(HealthWarning warning, int position) {
   Message(warning, position) = view_.MessageText(warning, position);
 }
 
+void HealthWarningsEditor::ReadDisplays() {
+  for (const HealthWarning warning : kHealthWarningKinds) WarningClick(warning);
+  for (int position = 1; position <= kTirePositions; ++position) {
+    MessageChange(HealthWarning::Leak, position);
+    MessageChange(HealthWarning::LowBattery, position);
+  }
+  MessageChange(HealthWarning::ReceiverLost, 0);
+  ValidateQuietPeriod();
+}
+
 void HealthWarningsEditor::ValidateQuietPeriod() {
   std::string text = view_.QuietPeriodText();
   const std::string low = std::to_string(kLowestQuietMinutes);

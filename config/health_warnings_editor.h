@@ -52,6 +52,9 @@ class HealthWarningsEditor {
   // or above the range becomes the bound's text; then its leading number,
   // rounded halves to even, is stored, and the box shows what was stored.
   void ValidateQuietPeriod();
+  // Takes what every control shows, as OK and Apply save it: a control
+  // changed without its event is not lost.
+  void ReadDisplays();
 
  private:
   std::string& Message(HealthWarning warning, int position);

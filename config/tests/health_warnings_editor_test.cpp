@@ -109,6 +109,25 @@ TEST_F(HealthWarningsEditorTest, the_quiet_period_is_bounded_as_a_limit_box_is_a
   }
 }
 
+TEST_F(HealthWarningsEditorTest, reading_the_displays_takes_what_each_control_shows_raised_event_or_not) {
+  page.RefreshDisplays();
+  view.CheckWarning(HealthWarning::Leak, false);
+  view.CheckWarning(HealthWarning::ReceiverLost, false);
+  view.SetMessageText(HealthWarning::LowBattery, 5, "Spare battery");
+  view.SetMessageText(HealthWarning::ReceiverLost, 0, "");
+  view.SetQuietPeriodText("250");
+  page.ReadDisplays();
+
+  HealthWarnings expected = DefaultHealthWarnings();
+  expected.Leak = false;
+  expected.ReceiverLost = false;
+  expected.LowBatteryMessage(5) = "Spare battery";
+  expected.ReceiverLostMessage = "";
+  expected.QuietMinutes = 120;
+  EXPECT_EQ(warnings, expected);
+  EXPECT_EQ(view.quiet, "120");
+}
+
 // The settings editor loads the section with the other keys and writes it
 // after them; the page edits that working copy.
 class HealthSettingsTest : public ::testing::Test {

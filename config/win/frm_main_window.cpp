@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "config/win/frm_main_ids.h"
+#include "config/win/health_page_ids.h"
 #include "config/win/history_page_ids.h"
 #include "config/win/tab_texts.h"
 #include "core/history_format.h"
@@ -17,13 +18,14 @@
 namespace ventiq::win {
 namespace {
 
-// The panels' tab pictures; the History page's tab has none.
+// The tab pictures of the four panels and the Health page; the History page's tab has none.
 constexpr Picture kTabPictures[] = {Picture::GeneralSettings, Picture::MinPressure, Picture::MaxPressure,
-                                    Picture::MaxTemperature};
+                                    Picture::MaxTemperature, Picture::HealthWarnings};
 
-// The History page's tab follows the four panels' tabs.
-constexpr int kHistoryTab = kPanels + 1;
-constexpr int kTabCount = kPanels + 1;
+// The Health page's tab follows the four panels' tabs, and the History page's it.
+constexpr int kHealthTab = kPanels + 1;
+constexpr int kHistoryTab = kPanels + 2;
+constexpr int kTabCount = kPanels + 2;
 static_assert(std::size(kTabTexts) == kTabCount);
 
 // The outer size of the window in twips.
@@ -281,6 +283,22 @@ void FrmMainWindow::CreatePanel(int index) {
   }
 }
 
+void FrmMainWindow::ShowHealthPage(bool visible) {
+  if (!visible && !healthPage_) return;
+  if (!healthPage_) {
+    // Made on first choice, so that it costs the start of the window nothing.
+    healthPage_ = std::make_unique<HealthPage>(
+        instance_, dialog_, display_, fonts_, logic_.Editor().Health,
+        HealthPage::Services{[this](std::string_view text) { logic_.SpeakMessage(text); },
+                             [this](HWND edit) { lastEdit_ = edit; }});
+    if (healthPage_->Handle() == nullptr) {
+      healthPage_.reset();
+      return;
+    }
+  }
+  healthPage_->Show(visible);
+}
+
 void FrmMainWindow::ShowHistoryPage(bool visible) {
   if (!visible && !historyPage_) return;
   if (!historyPage_) {
@@ -343,6 +361,10 @@ HWND FrmMainWindow::Control(int id) const {
   for (const LimitPage& page : limitPages_) {
     if (const HWND control = page.Control(id)) return control;
   }
+  if (healthPage_) {
+    if (id == IDC_HEALTH_PAGE) return healthPage_->Handle();
+    if (const HWND control = healthPage_->Control(id)) return control;
+  }
   if (historyPage_ && id == IDC_HISTORY_PAGE) return historyPage_->Handle();
   switch (id) {
     case IDC_PIC_CONTAINER1: return generalPage_.Handle();
@@ -369,13 +391,17 @@ void FrmMainWindow::OnCommand(HWND, int id, HWND, UINT code) {
       }
       return;
     case IDC_CMD_OK:
-      if (code == BN_CLICKED) logic_.cmdOKClick();
+      if (code != BN_CLICKED) return;
+      if (healthPage_) healthPage_->ReadDisplays();
+      logic_.cmdOKClick();
       return;
     case IDC_CMD_EXIT:
       if (code == BN_CLICKED) logic_.cmdExitClick();
       return;
     case IDC_CMD_APPLY:
-      if (code == BN_CLICKED) logic_.cmdApplyClick();
+      if (code != BN_CLICKED) return;
+      if (healthPage_) healthPage_->ReadDisplays();
+      logic_.cmdApplyClick();
       return;
   }
 }
@@ -383,6 +409,7 @@ void FrmMainWindow::OnCommand(HWND, int id, HWND, UINT code) {
 LRESULT FrmMainWindow::OnNotify(HWND, int id, NMHDR* header) {
   if (id == IDC_TAB_STRIP && header->code == TCN_SELCHANGE) {
     logic_.TabStripClick();
+    ShowHealthPage(SelectedTab() == kHealthTab);
     ShowHistoryPage(SelectedTab() == kHistoryTab);
   }
   return 0;
@@ -443,6 +470,7 @@ void FrmMainWindow::OnDestroy(HWND) {
   // Learning stops with nothing sent, and the animation object goes while
   // its window still lies in picAnimation.
   learning_.WindowClosing();
+  healthPage_.reset();
   historyPage_.reset();
   animation_.Release();
   picAnimation_ = WindowOwner();
@@ -457,6 +485,7 @@ void FrmMainWindow::OnDestroy(HWND) {
 
 void FrmMainWindow::ValidateFocusedBox() {
   for (LimitPage& page : limitPages_) page.ValidateFocusedLimit();
+  if (healthPage_) healthPage_->ValidateFocusedQuietPeriod();
 }
 
 void FrmMainWindow::RestoreEditFocus() {

@@ -10,6 +10,7 @@
 #include "config/learning.h"
 #include "config/win/cls_anim_control.h"
 #include "config/win/general_page.h"
+#include "config/win/health_page.h"
 #include "config/win/history_page.h"
 #include "config/win/limit_page.h"
 #include "config/win/page_parts.h"
@@ -22,9 +23,9 @@ namespace ventiq::win {
 
 // frmMain as a Win32 dialog: the window of the resource script IDD_FRM_MAIN
 // with the tab strip and the command buttons. It hosts the pages, each a
-// child dialog of its own over the tab strip (the four panels and the History
-// page), passes the settings to them, runs learning, and turns its own events
-// into calls of the portable FrmMain.
+// child dialog of its own over the tab strip (the four panels, the Health
+// page and the History page), passes the settings to them, runs learning, and
+// turns its own events into calls of the portable FrmMain.
 class FrmMainWindow final : public FrmMainView, public LearningView {
  public:
   FrmMainWindow(HINSTANCE instance, FrmMainPlatform& platform, std::string settingsFile, ProgramVersion version,
@@ -99,7 +100,8 @@ class FrmMainWindow final : public FrmMainView, public LearningView {
   void CreatePanel(int index);
   LimitPage& Limits(LimitBox box) { return limitPages_.at(static_cast<std::size_t>(box)); }
   const LimitPage& Limits(LimitBox box) const { return limitPages_.at(static_cast<std::size_t>(box)); }
-  // The History tab's page, made when the tab is first chosen.
+  // The Health and History tabs' pages, made when their tab is first chosen.
+  void ShowHealthPage(bool visible);
   void ShowHistoryPage(bool visible);
   HistorySettings CurrentHistorySettings();
 
@@ -144,6 +146,7 @@ class FrmMainWindow final : public FrmMainView, public LearningView {
   bool focusAfterActivation_ = false;
   bool focusTabStripFirst_ = false;
 
+  std::unique_ptr<HealthPage> healthPage_;
   std::unique_ptr<HistoryPage> historyPage_;
 };
 
