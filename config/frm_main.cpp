@@ -68,8 +68,9 @@ void FrmMain::cmdApplyClick() { Save(); }
 
 void FrmMain::cmdExitClick() { view_.Unload(); }
 
-void FrmMain::TestClick(VoiceMessage box, int position) {
-  const std::string text = view_.MessageText(box, position);
+void FrmMain::TestClick(VoiceMessage box, int position) { SpeakMessage(view_.MessageText(box, position)); }
+
+void FrmMain::SpeakMessage(std::string_view text) {
   if (text.empty()) return;
   CreateSpeechObject();
   if (!speech_) return;

@@ -125,6 +125,9 @@ class FrmMain {
   void cmdExitClick();
   // cmdMinPresTest, cmdMaxPresTest, cmdMaxTempTest(position).
   void TestClick(VoiceMessage box, int position);
+  // What every voice Test does with its box's text: nothing for an empty
+  // text, else the text unchanged to the speech object; a failure is ignored.
+  void SpeakMessage(std::string_view text);
   // Releases the speech object.
   void Terminate();
 

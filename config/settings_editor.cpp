@@ -75,6 +75,7 @@ void SettingsEditor::LoadSettings() {
     // the file holds, so the next OK does not write defaults over them.
     TakeSetting(key, fallback);
   }
+  Health = ReadHealthWarnings(fileName_, *profile_);
   loading_ = false;
   RefreshDisplays();
 }
@@ -133,7 +134,9 @@ bool SettingsEditor::SaveSettings() {
   }
   stored.PressureUnit = PressureUnit;
   stored.TemperatureUnit = TemperatureUnit;
-  return WriteSettings(fileName_, stored, *profile_);
+  // A file that had no health section gets it after the eight others.
+  const bool written = WriteSettings(fileName_, stored, *profile_);
+  return WriteHealthWarnings(fileName_, Health, *profile_) && written;
 }
 
 void SettingsEditor::RefreshDisplays() {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "config/editor_view.h"
+#include "core/health_warnings.h"
 #include "core/private_profile.h"
 #include "core/settings_layout.h"
 
@@ -50,6 +51,8 @@ class SettingsEditor {
   std::int32_t TemperatureUnit = 0;
   // What the list being changed showed before the change.
   std::int16_t PreviousSelection = 0;
+  // The health warnings' section, which the Health page edits.
+  HealthWarnings Health = DefaultHealthWarnings();
 
   const std::string& FileName() const { return fileName_; }
 
@@ -57,10 +60,11 @@ class SettingsEditor {
   // controls, then redisplays. A value that cannot be taken (a number that
   // does not fit, a sensor number without a list entry, a unit index without an
   // option button) loads as that key's default; every other key keeps the
-  // file's value.
+  // file's value. The health warnings' section follows the other keys.
   void LoadSettings();
-  // Writes every key, in the file's order; true when every write succeeded. A
-  // failed write does not stop the keys after it.
+  // Writes every key, in the file's order, then the health warnings' section;
+  // true when every write succeeded. A failed write does not stop the keys
+  // after it.
   bool SaveSettings();
   void RefreshDisplays();
 

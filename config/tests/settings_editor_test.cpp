@@ -27,6 +27,32 @@ constexpr Colour kBlue{3, 66, 198};
 constexpr Colour kGreen{0, 192, 0};
 constexpr Colour kWhite{255, 255, 255};
 
+// The health warnings' section as the editor saves it when the file had none:
+// every warning on, a sentence per tire, no quiet period; after the eight others.
+const std::vector<std::string> kDefaultHealthSection = {
+    "[HEALTH WARNINGS]",
+    "Leak=-1",
+    "LeakMessage1=Front left tire is losing pressure",
+    "LeakMessage2=Front right tire is losing pressure",
+    "LeakMessage3=Rear right tire is losing pressure",
+    "LeakMessage4=Rear left tire is losing pressure",
+    "LeakMessage5=Spare tire is losing pressure",
+    "LowBattery=-1",
+    "LowBatteryMessage1=Front left tire sensor battery is low",
+    "LowBatteryMessage2=Front right tire sensor battery is low",
+    "LowBatteryMessage3=Rear right tire sensor battery is low",
+    "LowBatteryMessage4=Rear left tire sensor battery is low",
+    "LowBatteryMessage5=Spare tire sensor battery is low",
+    "ReceiverLost=-1",
+    "ReceiverLostMessage=Tire pressure receiver is not answering",
+    "QuietMinutes=0",
+};
+
+std::vector<std::string> Joined(std::vector<std::string> lines, const std::vector<std::string>& more) {
+  lines.insert(lines.end(), more.begin(), more.end());
+  return lines;
+}
+
 // The user's decimal separator for one test; the point again afterwards. On
 // Windows the user's locale decides, and a test cannot change it for itself.
 class DecimalSeparator {
@@ -346,7 +372,7 @@ TEST_F(SettingsEditorTest, save_writes_every_key_in_order_with_trimmed_messages)
       "[MAX TEMPERATURE MESSAGE]", "Tire1=", "Tire2=", "Tire3=", "Tire4=", "Tire5=",
       "[UNITS OF MEASUREMENT]", "Pressure=2", "Temperature=1",
   };
-  EXPECT_EQ(NonBlankLines(ReadBytes(file)), expected);
+  EXPECT_EQ(NonBlankLines(ReadBytes(file)), Joined(expected, kDefaultHealthSection));
 
   // What was saved loads back as it was shown.
   FakeFrmMainView reopened;
@@ -444,7 +470,7 @@ TEST_F(SettingsEditorTest, one_bad_sensor_number_loses_no_message_when_saved_aga
       "Tire3=MAX TEMPERATURE MESSAGE 3", "Tire4=MAX TEMPERATURE MESSAGE 4", "Tire5=MAX TEMPERATURE MESSAGE 5",
       "[UNITS OF MEASUREMENT]", "Pressure=2", "Temperature=1",
   };
-  EXPECT_EQ(NonBlankLines(ReadBytes(file)), expected);
+  EXPECT_EQ(NonBlankLines(ReadBytes(file)), Joined(expected, kDefaultHealthSection));
 }
 
 // Each of a tire's three messages comes from its own section and goes back to it.

@@ -4,17 +4,17 @@
 
 #include <array>
 #include <memory>
-#include <optional>
 #include <string>
-#include <unordered_map>
-#include <utility>
 
 #include "config/frm_main.h"
 #include "config/learning.h"
 #include "config/win/cls_anim_control.h"
+#include "config/win/general_page.h"
+#include "config/win/health_page.h"
 #include "config/win/history_page.h"
+#include "config/win/limit_page.h"
+#include "config/win/page_parts.h"
 #include "config/win/picture_box_animation.h"
-#include "config/win/pictures.h"
 #include "core/hid_com.h"
 #include "core/win/hid_platform_win32.h"
 #include "core/win/owners.h"
@@ -22,9 +22,10 @@
 namespace ventiq::win {
 
 // frmMain as a Win32 dialog: the window of the resource script IDD_FRM_MAIN
-// with its four panels as child dialogs over the tab strip. It turns the
-// window's events into calls of the portable FrmMain, its settings editor and
-// the learning procedure, and is their view of the controls.
+// with the tab strip and the command buttons. It hosts the pages, each a
+// child dialog of its own over the tab strip (the four panels, the Health
+// page and the History page), passes the settings to them, runs learning, and
+// turns its own events into calls of the portable FrmMain.
 class FrmMainWindow final : public FrmMainView, public LearningView {
  public:
   FrmMainWindow(HINSTANCE instance, FrmMainPlatform& platform, std::string settingsFile, ProgramVersion version,
@@ -37,10 +38,11 @@ class FrmMainWindow final : public FrmMainView, public LearningView {
   // cannot be made.
   bool Create();
   HWND Handle() const { return dialog_; }
-  // The keyboard handling of the dialog and its panels for a message of the
+  // The keyboard handling of the dialog and its pages for a message of the
   // thread's loop; true when the message needs nothing more.
   bool TranslateDialogMessage(MSG& message);
-  // Any control of the window, on whichever panel, by its identifier.
+  // Any control of the window, on whichever page, by its identifier; a page
+  // not made yet has none.
   HWND Control(int id) const;
   FrmMain& Logic() { return logic_; }
   const Learning& LearningProcedure() const { return learning_; }
@@ -83,37 +85,27 @@ class FrmMainWindow final : public FrmMainView, public LearningView {
 
  private:
   static INT_PTR CALLBACK DialogProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-  static INT_PTR CALLBACK PanelProcedure(HWND panel, UINT message, WPARAM wParam, LPARAM lParam);
   INT_PTR HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
   BOOL OnInitDialog(HWND window, HWND focus, LPARAM parameter);
   void OnCommand(HWND window, int id, HWND control, UINT code);
   LRESULT OnNotify(HWND window, int id, NMHDR* header);
   void OnTimer(HWND window, UINT id);
-  void OnDrawItem(HWND window, const DRAWITEMSTRUCT* item);
   void OnClose(HWND window);
   void OnDestroy(HWND window);
 
-  void CreateFonts();
-  void AddControls(HWND parent);
   void FillWindow();
   void LayOutWindow();
   // The panels are made one by one: the first at start, the others once the window is shown.
   void CreatePanel(int index);
-  void LayOutPanel(int index);
-  void LayOutCar();
-  // Makes a label tall enough for its text in `font`.
-  void FitTextHeight(HWND control, HFONT font, UINT format);
-  // The History tab's page, made when the tab is first chosen.
+  LimitPage& Limits(LimitBox box) { return limitPages_.at(static_cast<std::size_t>(box)); }
+  const LimitPage& Limits(LimitBox box) const { return limitPages_.at(static_cast<std::size_t>(box)); }
+  // The Health and History tabs' pages, made when their tab is first chosen.
+  void ShowHealthPage(bool visible);
   void ShowHistoryPage(bool visible);
   HistorySettings CurrentHistorySettings();
-  void SetText(int id, std::string_view text);
-  std::string Text(int id) const;
-  void InvalidateTire(int position);
 
-  void LimitBoxFocus(LimitBox box, int position, UINT code);
-  void ValidateFocusedLimit();
-  void SensorListEvent(int position, UINT code);
+  void ValidateFocusedBox();
   void RestoreEditFocus();
   void LearnClick(int position);
   void AbortClick();
@@ -121,38 +113,24 @@ class FrmMainWindow final : public FrmMainView, public LearningView {
   // disables or hides the one that has it.
   void FocusAfterLearning();
 
-  void DrawCarPicture(const DRAWITEMSTRUCT& item);
-  void DrawSensorNumber(const DRAWITEMSTRUCT& item, int position);
-  void DrawUsbNotice(const DRAWITEMSTRUCT& item);
-
   HINSTANCE instance_;
   FrmMain logic_;
   HWND dialog_ = nullptr;
-  std::array<HWND, kPanels> panels_{};
-  std::unordered_map<int, HWND> controls_;
-  // The texts that the editor gives controls of panels not made yet.
-  std::unordered_map<int, std::wstring> pendingTexts_;
-  // The tab strip's display area, where the panels lie.
+  // The window's own controls, and the pages as its children.
+  PageControls controls_;
+  // The tab strip's display area, where the pages lie.
   RECT display_{};
   int dpi_ = 96;
 
-  UniqueFont titleFont_;
-  UniqueFont sensorNumberFont_;
-  UniqueFont abortFont_;
-  UniqueFont usbNoticeFont_;
-  UniqueFont descriptionFont_;
+  PageFonts fonts_;
   UniqueImageList tabImages_;
   UniqueIcon bigIcon_;
   UniqueIcon smallIcon_;
 
-  TireShapes shapes_{};
-  // The limit box that has the focus, validated when the focus leaves it for
-  // another control of this window.
-  std::optional<std::pair<LimitBox, int>> focusedLimit_;
   // The edit box last in use, which keeps the focus across a Keyboard click.
   HWND lastEdit_ = nullptr;
-  // The sensor-location list that is open, 0 when none.
-  int openList_ = 0;
+  GeneralPage generalPage_;
+  std::array<LimitPage, 3> limitPages_;
 
   // Learning: the window's own receiver link, closed when the window closes;
   // the animation object in picAnimation; the editor's working copy.
@@ -168,6 +146,7 @@ class FrmMainWindow final : public FrmMainView, public LearningView {
   bool focusAfterActivation_ = false;
   bool focusTabStripFirst_ = false;
 
+  std::unique_ptr<HealthPage> healthPage_;
   std::unique_ptr<HistoryPage> historyPage_;
 };
 

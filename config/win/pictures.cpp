@@ -207,6 +207,32 @@ void DrawPicture(HDC dc, Picture picture, const RECT& area) {
       p.Arc(8, 8, 3.5, -50, 50, kBlue, 1.4);
       p.Arc(8, 8, 6.5, -50, 50, kBlue, 1.4);
       break;
+    case Picture::HealthWarnings:
+      Tire(p, 6.5, 9, 6.5);
+      p.Polygon({{12, 4}, {15.8, 11}, {8.2, 11}}, kYellow, kOutline);
+      p.Line(12, 6.2, 12, 8.6, kOutline, 1.1);
+      p.Ellipse(11.5, 9.2, 12.5, 10.2, kOutline, kOutline);
+      break;
+    case Picture::Leak:
+      Tire(p, 6.5, 7.5, 6.5);
+      p.Polygon({{13, 8}, {15.2, 12.5}, {13, 15}, {10.8, 12.5}}, kBlue, kBlue);
+      break;
+    case Picture::LowBattery:
+      p.RoundRect(1, 4, 14, 12, 1, kWhite, kOutline, 1.2);
+      p.RoundRect(14, 6, 15.5, 10, 0.5, kOutline, kOutline);
+      p.RoundRect(2.5, 5.5, 5, 10.5, 0.5, kRed, CLR_NONE);
+      break;
+    case Picture::ReceiverLost:
+      p.RoundRect(2, 8, 12, 15, 1.5, kGrey, kOutline);
+      p.Line(4.5, 8, 4.5, 2, kOutline, 1.2);
+      p.Line(9, 1, 15, 7, kRed, 1.6);
+      p.Line(15, 1, 9, 7, kRed, 1.6);
+      break;
+    case Picture::QuietPeriod:
+      p.Ellipse(0.5, 0.5, 15.5, 15.5, kWhite, kOutline, 1.2);
+      p.Line(8, 8, 8, 3.5, kOutline, 1.4);
+      p.Line(8, 8, 11.5, 9.5, kOutline, 1.4);
+      break;
   }
 }
 

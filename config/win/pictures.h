@@ -25,6 +25,11 @@ enum class Picture {
   Temperature,
   Thresholds,
   VoiceMessages,
+  HealthWarnings,
+  Leak,
+  LowBattery,
+  ReceiverLost,
+  QuietPeriod,
 };
 
 // Paints the picture's own shapes into `area`; whatever lies around them stays.

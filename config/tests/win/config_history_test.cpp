@@ -467,7 +467,7 @@ std::int64_t Now() {
   return static_cast<std::int64_t>(ticks / 10000000ULL) - 11644473600LL;
 }
 
-TEST(ConfigHistoryTab, the_fifth_tab_shows_the_users_history_and_follows_the_units_of_page_1) {
+TEST(ConfigHistoryTab, the_sixth_tab_shows_the_users_history_and_follows_the_units_of_page_1) {
   // The screenshot is written through the imaging component.
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   const UserHistoryFolder folder;
@@ -477,10 +477,10 @@ TEST(ConfigHistoryTab, the_fifth_tab_shows_the_users_history_and_follows_the_uni
       "[SENSORS LOCATION]\r\nTire1=1\r\nTire2=2\r\nTire3=3\r\nTire4=4\r\nTire5=5\r\n");
   const auto window = program.Start();
   ASSERT_TRUE(window);
-  window->SelectTabByKeyboard(5);
+  window->SelectTabByKeyboard(6);
   window->Settle();
   window->FindNewControls();
-  EXPECT_EQ(window->SelectedTab(), 5);
+  EXPECT_EQ(window->SelectedTab(), 6);
   EXPECT_TRUE(window->Visible(IDC_HISTORY_PAGE));
   for (int panel = 1; panel <= kPanels; ++panel) EXPECT_FALSE(window->Visible(IDC_PIC_CONTAINER1 + panel - 1));
   EXPECT_EQ(window->Text(IDC_LBL_LEGEND1), L"Front left (FL)");
@@ -497,7 +497,7 @@ TEST(ConfigHistoryTab, the_fifth_tab_shows_the_users_history_and_follows_the_uni
   window->SelectTabByKeyboard(1);
   window->Click(IDC_OPT_PRESSURE0 + kBar);
   window->Click(IDC_OPT_TEMPERATURE0 + kFahrenheit);
-  window->SelectTabByKeyboard(5);
+  window->SelectTabByKeyboard(6);
   window->Settle();
   EXPECT_EQ(window->Text(IDC_LBL_PRESSURE_PLOT), L"Pressure (Bar)");
   EXPECT_EQ(window->Text(IDC_LBL_TEMPERATURE_PLOT), L"Temperature (\u00B0F)");

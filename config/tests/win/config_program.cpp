@@ -602,11 +602,15 @@ DWORD ConfigWindow::ExitCode() const {
 bool ConfigWindow::Running() const { return process_ && WaitForSingleObject(process_.Get(), 0) == WAIT_TIMEOUT; }
 
 bool ConfigWindow::SaveScreenshot(const std::wstring& file) const {
-  RECT area{};
-  GetWindowRect(window_, &area);
   // What is painted has reached the screen once the window has handled its messages.
   RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
   Settle();
+  return SaveScreenshotOf(window_, file);
+}
+
+bool SaveScreenshotOf(HWND window, const std::wstring& file) {
+  RECT area{};
+  GetWindowRect(window, &area);
   // The display may show the painting a moment later: two equal captures in a row are the picture.
   std::vector<std::uint32_t> pixels = CaptureScreen(area);
   for (int attempt = 0; attempt < 20; ++attempt) {

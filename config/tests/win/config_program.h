@@ -188,4 +188,8 @@ std::vector<HWND> ShownWindows(DWORD processId);
 // The settings file's lines without blank ones.
 std::vector<std::string> Lines(std::string_view content);
 
+// Writes what the screen shows of a window of this process, once it has
+// painted, to a PNG file. COM must be started on the thread.
+bool SaveScreenshotOf(HWND window, const std::wstring& file);
+
 }  // namespace ventiq::wintest

@@ -20,6 +20,7 @@
 #include "config/tests/win/config_program.h"
 #include "config/tests/win/test_sp_voice.h"
 #include "config/win/frm_main_ids.h"
+#include "config/win/health_page_ids.h"
 #include "config/win/pictures.h"
 #include "config/win/version.h"
 
@@ -39,6 +40,26 @@ std::string Settings(std::initializer_list<std::pair<std::string_view, std::stri
   for (const auto& [section, keys] : sections) content += "[" + std::string(section) + "]\r\n" + std::string(keys);
   return content;
 }
+
+// The health warnings' section as a save writes it when the file had none.
+const std::vector<std::string> kDefaultHealthSection = {
+    "[HEALTH WARNINGS]",
+    "Leak=-1",
+    "LeakMessage1=Front left tire is losing pressure",
+    "LeakMessage2=Front right tire is losing pressure",
+    "LeakMessage3=Rear right tire is losing pressure",
+    "LeakMessage4=Rear left tire is losing pressure",
+    "LeakMessage5=Spare tire is losing pressure",
+    "LowBattery=-1",
+    "LowBatteryMessage1=Front left tire sensor battery is low",
+    "LowBatteryMessage2=Front right tire sensor battery is low",
+    "LowBatteryMessage3=Rear right tire sensor battery is low",
+    "LowBatteryMessage4=Rear left tire sensor battery is low",
+    "LowBatteryMessage5=Spare tire sensor battery is low",
+    "ReceiverLost=-1",
+    "ReceiverLostMessage=Tire pressure receiver is not answering",
+    "QuietMinutes=0",
+};
 
 COLORREF SensorColour(int sensor) {
   const Colour& colour = SensorColors.at(static_cast<std::size_t>(sensor));
@@ -151,12 +172,13 @@ TEST_F(ConfigWindowTest, opens_centred_at_its_fixed_size_with_its_version_captio
   EXPECT_EQ(style & (WS_CAPTION | WS_SYSMENU), WS_CAPTION | WS_SYSMENU);
   EXPECT_EQ(style & (WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX), 0);
 
-  // The tab strip: four tabs with their images and the History tab after
-  // them, the first selected with the focus, and only its panel shown.
+  // The tab strip: four tabs with their images, the Health tab with its own
+  // and the History tab after them, the first selected with the focus, and
+  // only its panel shown.
   EXPECT_EQ(window->TabTexts(), (std::vector<std::wstring>{L"General settings", L"Min pressure warnings",
                                                           L"Max pressure warnings", L"Max temperature warnings",
-                                                          L"History"}));
-  EXPECT_EQ(window->TabImages(), (std::vector<int>{0, 1, 2, 3, -1}));
+                                                          L"Health warnings", L"History"}));
+  EXPECT_EQ(window->TabImages(), (std::vector<int>{0, 1, 2, 3, 4, -1}));
   EXPECT_NE(SendMessageW(window->Control(IDC_TAB_STRIP), TCM_GETIMAGELIST, 0, 0), 0);
   EXPECT_EQ(window->SelectedTab(), 1);
   EXPECT_EQ(window->Focus(), window->Control(IDC_TAB_STRIP));
@@ -308,7 +330,8 @@ TEST_F(ConfigWindowTest, sensors_are_assigned_and_swapped_through_the_lists_and_
   for (int position = 1; position <= 5; ++position) {
     EXPECT_EQ(Value(applied, "SENSORS LOCATION", "Tire" + std::to_string(position)), stored[position - 1]);
   }
-  EXPECT_EQ(Lines(applied).size(), 45u) << applied;  // 8 sections, 37 keys: every key every time
+  // 8 sections and 37 keys, then the health warnings' section and its 15: every key every time.
+  EXPECT_EQ(Lines(applied).size(), 61u) << applied;
   window->Click(IDC_CMD_OK);
   EXPECT_TRUE(window->WaitForExit());
   EXPECT_EQ(window->ExitCode(), 0u);
@@ -607,6 +630,8 @@ TEST_F(ConfigWindowTest, one_bad_sensor_number_costs_only_itself_and_ok_writes_e
   window->Click(IDC_CMD_OK);
   ASSERT_TRUE(window->WaitForExit());
   file[3] = "Tire3=3";
+  // The file had no health warnings' section: it gains one, at its defaults.
+  file.insert(file.end(), kDefaultHealthSection.begin(), kDefaultHealthSection.end());
   EXPECT_EQ(Lines(program.Settings()), file);
 }
 
@@ -697,6 +722,164 @@ TEST_F(ConfigWindowTest, a_save_that_fails_names_the_file_and_the_reason_and_the
   EXPECT_EQ(program.Settings(), before);
 }
 
+// The 37 keys of a file that an earlier version wrote, none at its default.
+std::vector<std::string> EarlierVersionsKeys() {
+  std::vector<std::string> lines = {"[SENSORS LOCATION]", "Tire1=2", "Tire2=1", "Tire3=3", "Tire4=4", "Tire5=5"};
+  const char* sections[] = {"MIN PRESSURE ALERT",   "MAX PRESSURE ALERT",   "MAX TEMPERATURE ALERT",
+                            "MIN PRESSURE MESSAGE", "MAX PRESSURE MESSAGE", "MAX TEMPERATURE MESSAGE"};
+  const char* values[][5] = {{"90", "92", "94", "96", "98"},      {"200", "202", "204", "206", "208"},
+                             {"100", "101", "102", "103", "104"}, {"FL low", "FR low", "RR low", "RL low", "ST low"},
+                             {"FL high", "", "", "", "ST high"},  {"", "", "RR hot", "", ""}};
+  for (std::size_t section = 0; section < std::size(sections); ++section) {
+    lines.push_back(std::string("[") + sections[section] + "]");
+    for (int position = 1; position <= 5; ++position) {
+      lines.push_back("Tire" + std::to_string(position) + "=" + values[section][position - 1]);
+    }
+  }
+  lines.insert(lines.end(), {"[UNITS OF MEASUREMENT]", "Pressure=1", "Temperature=1"});
+  return lines;
+}
+
+std::string Content(const std::vector<std::string>& lines) {
+  std::string content;
+  for (const std::string& line : lines) content += line + "\r\n";
+  return content;
+}
+
+// The Health tab chosen as a user does; its page is made on that first choice.
+void OpenHealthPage(ConfigWindow& window) {
+  window.SelectTabByMouse(5);
+  window.Settle();
+  window.FindNewControls();
+  ASSERT_EQ(window.SelectedTab(), 5);
+  EXPECT_TRUE(window.Visible(IDC_HEALTH_PAGE));
+  for (int panel = 1; panel <= kPanels; ++panel) EXPECT_FALSE(window.Visible(IDC_PIC_CONTAINER1 + panel - 1));
+}
+
+TEST_F(ConfigWindowTest, an_earlier_versions_file_shows_the_health_defaults_and_gains_the_section_on_apply) {
+  const std::vector<std::string> earlier = EarlierVersionsKeys();
+  const ConfigProgram program(Content(earlier));
+  const auto window = program.Start();
+  ASSERT_TRUE(window);
+  OpenHealthPage(*window);
+  const struct {
+    int id;
+    std::wstring text;
+  } texts[] = {
+      {IDC_LBL_TITLE_HEALTH, L"Health warnings"},
+      {IDC_FRA_LEAK, L"     Leak "},
+      {IDC_FRA_LOW_BATTERY, L"     Low battery "},
+      {IDC_FRA_RECEIVER_LOST, L"     Receiver "},
+      {IDC_TXT_LEAK_MSG1, L"Front left tire is losing pressure"},
+      {IDC_TXT_LEAK_MSG1 + 4, L"Spare tire is losing pressure"},
+      {IDC_TXT_LOW_BATTERY_MSG1 + 1, L"Front right tire sensor battery is low"},
+      {IDC_TXT_LOW_BATTERY_MSG1 + 2, L"Rear right tire sensor battery is low"},
+      {IDC_TXT_RECEIVER_LOST_MSG, L"Tire pressure receiver is not answering"},
+      {IDC_TXT_QUIET_MINUTES, L"0"},
+      {IDC_LBL_QUIET_UNIT, L"minutes (0 to 120)"},
+      {IDC_CMD_LEAK_TEST1 + 3, L"Test"},
+      {IDC_CMD_RECEIVER_LOST_TEST, L"Test"},
+  };
+  for (const auto& expected : texts) EXPECT_EQ(window->Text(expected.id), expected.text) << expected.id;
+  for (const int check : {IDC_CHK_LEAK, IDC_CHK_LOW_BATTERY, IDC_CHK_RECEIVER_LOST}) {
+    EXPECT_TRUE(window->Checked(check)) << check;
+  }
+  window->Click(IDC_CMD_APPLY);
+  std::vector<std::string> expected = earlier;
+  expected.insert(expected.end(), kDefaultHealthSection.begin(), kDefaultHealthSection.end());
+  EXPECT_EQ(Lines(program.Settings()), expected);
+}
+
+// The page's switches, messages and quiet period, edited as a user does,
+// are what OK and Apply write; a value the page cannot take loads as its
+// default alone, and is written back as that default.
+TEST_F(ConfigWindowTest, the_health_keys_round_trip_through_the_page_and_a_bad_value_falls_back_alone) {
+  std::vector<std::string> file = EarlierVersionsKeys();
+  file.insert(file.end(), {
+      "[HEALTH WARNINGS]",
+      "Leak=0",
+      "LeakMessage1=FL leaks",
+      "LeakMessage2=FR leaks",
+      "LeakMessage3=RR leaks",
+      "LeakMessage4=RL leaks",
+      "LeakMessage5=",
+      "LowBattery=maybe",
+      "LowBatteryMessage1=FL battery",
+      "LowBatteryMessage2=FR battery",
+      "LowBatteryMessage3=RR battery",
+      "LowBatteryMessage4=RL battery",
+      "LowBatteryMessage5=ST battery",
+      "ReceiverLost=-1",
+      "ReceiverLostMessage=No receiver",
+      "QuietMinutes=30",
+  });
+  const ConfigProgram program(Content(file));
+  const auto window = program.Start();
+  ASSERT_TRUE(window);
+  OpenHealthPage(*window);
+  EXPECT_FALSE(window->Checked(IDC_CHK_LEAK));
+  EXPECT_TRUE(window->Checked(IDC_CHK_LOW_BATTERY)) << "a switch that says no number is on, its default";
+  EXPECT_TRUE(window->Checked(IDC_CHK_RECEIVER_LOST));
+  EXPECT_EQ(window->Text(IDC_TXT_LEAK_MSG1 + 3), L"RL leaks");
+  EXPECT_EQ(window->Text(IDC_TXT_LEAK_MSG1 + 4), L"");
+  EXPECT_EQ(window->Text(IDC_TXT_LOW_BATTERY_MSG1 + 4), L"ST battery");
+  EXPECT_EQ(window->Text(IDC_TXT_RECEIVER_LOST_MSG), L"No receiver");
+  EXPECT_EQ(window->Text(IDC_TXT_QUIET_MINUTES), L"30");
+
+  window->Click(IDC_CHK_LEAK);
+  window->Click(IDC_CHK_RECEIVER_LOST);
+  window->Type(IDC_TXT_LEAK_MSG1 + 4, L"Spare leaks");
+  window->Type(IDC_TXT_LOW_BATTERY_MSG1, L"");
+  // Bounded as a limit box is, when the focus leaves the box for Apply.
+  window->Type(IDC_TXT_QUIET_MINUTES, L"500");
+  window->Click(IDC_CMD_APPLY);
+  EXPECT_EQ(window->Text(IDC_TXT_QUIET_MINUTES), L"120");
+  const auto set = [&](std::string_view key, std::string_view value) {
+    const auto line = std::find_if(file.begin(), file.end(), [&](const std::string& l) { return l.starts_with(key); });
+    ASSERT_NE(line, file.end()) << key;
+    *line = std::string(key) + std::string(value);
+  };
+  set("Leak=", "-1");
+  set("LeakMessage5=", "Spare leaks");
+  set("LowBattery=", "-1");
+  set("LowBatteryMessage1=", "");
+  set("ReceiverLost=", "0");
+  set("QuietMinutes=", "120");
+  EXPECT_EQ(Lines(program.Settings()), file);
+
+  // Enter ends the typing too; OK writes it and closes.
+  window->Type(IDC_TXT_QUIET_MINUTES, L"-7");
+  window->PressKey(VK_RETURN);
+  EXPECT_EQ(window->Text(IDC_TXT_QUIET_MINUTES), L"0");
+  ASSERT_TRUE(window->Running());
+  window->Click(IDC_CMD_OK);
+  ASSERT_TRUE(window->WaitForExit());
+  set("QuietMinutes=", "0");
+  EXPECT_EQ(Lines(program.Settings()), file);
+}
+
+TEST_F(ConfigWindowTest, the_health_pages_test_buttons_speak_their_box_and_keyboard_keeps_its_focus) {
+  const ConfigProgram program(Content({"[HEALTH WARNINGS]", "LowBatteryMessage2="}));
+  const auto window = program.Start();
+  ASSERT_TRUE(window);
+  OpenHealthPage(*window);
+  window->Click(IDC_CMD_LEAK_TEST1 + 2);
+  window->Click(IDC_CMD_LOW_BATTERY_TEST1 + 1);  // an empty box: nothing
+  window->Type(IDC_TXT_RECEIVER_LOST_MSG, L"Receiver gone");
+  window->Click(IDC_CMD_RECEIVER_LOST_TEST);
+  window->Click(IDC_CMD_KEYBOARD);
+  EXPECT_EQ(window->Focus(), window->Control(IDC_TXT_RECEIVER_LOST_MSG));
+  window->Click(IDC_CMD_EXIT);
+  ASSERT_TRUE(window->WaitForExit());
+  const std::vector<std::string> expected = {
+      "created",
+      "Speak 8 3 1 Rear right tire is losing pressure",
+      "Speak 8 3 1 Receiver gone",
+      "released",
+  };
+  EXPECT_EQ(LogLines(SpeechLog()), expected);
+}
+
 TEST_F(ConfigWindowTest, each_page_is_captured_for_a_look) {
   const ConfigProgram program(Settings({
       {"SENSORS LOCATION", "Tire5=5\r\n"},
@@ -707,8 +890,8 @@ TEST_F(ConfigWindowTest, each_page_is_captured_for_a_look) {
   const auto window = program.Start();
   ASSERT_TRUE(window);
   const wchar_t* names[] = {L"page1-general-settings", L"page2-min-pressure", L"page3-max-pressure",
-                            L"page4-max-temperature"};
-  for (int tab = 1; tab <= 4; ++tab) {
+                            L"page4-max-temperature", L"page5-health-warnings"};
+  for (int tab = 1; tab <= 5; ++tab) {
     window->SelectTabByMouse(tab);
     ASSERT_EQ(window->SelectedTab(), tab);
     const std::wstring file = Screenshot(names[tab - 1]);

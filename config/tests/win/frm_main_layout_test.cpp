@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <commctrl.h>
 #include <gtest/gtest.h>
+#include <objbase.h>
 
 #include <algorithm>
 #include <map>
@@ -13,8 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "config/tests/win/config_program.h"
 #include "config/win/frm_main_ids.h"
 #include "config/win/frm_main_window.h"
+#include "config/win/health_page_ids.h"
 #include "config/win/history_page_ids.h"
 #include "config/win/on_screen_keyboard.h"
 #include "core/win/owners.h"
@@ -22,6 +25,10 @@
 
 namespace ventiq::wintest {
 namespace {
+
+// The Health page's tab follows the four panels' tabs, and the History page's it.
+constexpr int kHealthTab = 5;
+constexpr int kHistoryTab = 6;
 
 class QuietPlatform : public FrmMainPlatform {
  public:
@@ -134,6 +141,8 @@ class FrmMainLayout : public ::testing::Test {
   }
   HWND Control(int id) const { return window_->Control(id); }
   HWND Panel(int panel) const { return Control(IDC_PIC_CONTAINER1 + panel - 1); }
+  // The page of a tab that holds settings: the four panels, then the Health page.
+  HWND Page(int tab) const { return tab <= kPanels ? Panel(tab) : Control(IDC_HEALTH_PAGE); }
   int Id(HWND control) const { return GetDlgCtrlID(control); }
 
   testing::TempFolder folder_;
@@ -171,17 +180,18 @@ TEST_F(FrmMainLayout, the_command_buttons_tab_strip_and_panels_fit_the_window_wi
 
   RECT display = InParent(Control(IDC_TAB_STRIP));
   TabCtrl_AdjustRect(Control(IDC_TAB_STRIP), FALSE, &display);
-  for (int panel = 1; panel <= 4; ++panel) EXPECT_TRUE(Inside(InParent(Panel(panel)), display)) << panel;
-  // The four tabs fit on one row.
+  SelectPanel(kHealthTab);
+  for (int tab = 1; tab <= kHealthTab; ++tab) EXPECT_TRUE(Inside(InParent(Page(tab)), display)) << tab;
+  // The tabs lie in one row, which leaves the pages their height.
   EXPECT_EQ(TabCtrl_GetRowCount(Control(IDC_TAB_STRIP)), 1);
 }
 
 TEST_F(FrmMainLayout, every_control_lies_inside_its_panel_and_group_and_none_overlap_another) {
-  for (int panel = 1; panel <= 4; ++panel) {
+  for (int panel = 1; panel <= kHealthTab; ++panel) {
     SelectPanel(panel);
     RECT area{};
-    GetClientRect(Panel(panel), &area);
-    const std::vector<HWND> children = Children(Panel(panel));
+    GetClientRect(Page(panel), &area);
+    const std::vector<HWND> children = Children(Page(panel));
     std::vector<HWND> groups;
     std::copy_if(children.begin(), children.end(), std::back_inserter(groups), IsGroup);
     for (const HWND control : children) {
@@ -253,10 +263,10 @@ TEST_F(FrmMainLayout, every_control_lies_inside_its_panel_and_group_and_none_ove
 }
 
 TEST_F(FrmMainLayout, every_text_fits_its_control) {
-  for (int panel = 1; panel <= 4; ++panel) SelectPanel(panel);
+  for (int panel = 1; panel <= kHealthTab; ++panel) SelectPanel(panel);
   const int checkWidth = GetSystemMetrics(SM_CXMENUCHECK) + 6;
-  for (int panel = 1; panel <= 4; ++panel) {
-    for (const HWND control : Children(Panel(panel))) {
+  for (int panel = 1; panel <= kHealthTab; ++panel) {
+    for (const HWND control : Children(Page(panel))) {
       const std::wstring text = Text(control);
       RECT client{};
       GetClientRect(control, &client);
@@ -271,7 +281,8 @@ TEST_F(FrmMainLayout, every_text_fits_its_control) {
         const SIZE size = TextSize(control, text, DT_SINGLELINE);
         switch (style & BS_TYPEMASK) {
           case BS_GROUPBOX: EXPECT_LE(size.cx + 16, client.right) << Describe(control); break;
-          case BS_AUTORADIOBUTTON: EXPECT_LE(size.cx + checkWidth, client.right) << Describe(control); break;
+          case BS_AUTORADIOBUTTON:
+          case BS_AUTOCHECKBOX: EXPECT_LE(size.cx + checkWidth, client.right) << Describe(control); break;
           default:
             EXPECT_LE(size.cx + 8, client.right) << Describe(control);
             EXPECT_LE(size.cy + 4, client.bottom) << Describe(control);
@@ -348,6 +359,27 @@ TEST_F(FrmMainLayout, tab_goes_through_each_page_in_order_with_each_label_just_b
   for (int n = 0; n < 5; ++n) {
     EXPECT_EQ(GetWindow(Control(IDC_LBL_SENSOR_LOC1 + n), GW_HWNDNEXT), Control(IDC_CBO_SENSOR_LOC1 + n));
   }
+
+  // The Health page: each warning's check box, then its messages each with
+  // its Test button; the quiet period last.
+  std::vector<int> health = commands;
+  for (const int check : {IDC_CHK_LEAK, IDC_CHK_LOW_BATTERY}) {
+    health.push_back(check);
+    for (int n = 0; n < 5; ++n) {
+      health.push_back(check - IDC_CHK_LEAK + IDC_TXT_LEAK_MSG1 + n);
+      health.push_back(check - IDC_CHK_LEAK + IDC_CMD_LEAK_TEST1 + n);
+    }
+  }
+  health.insert(health.end(),
+                {IDC_CHK_RECEIVER_LOST, IDC_TXT_RECEIVER_LOST_MSG, IDC_CMD_RECEIVER_LOST_TEST, IDC_TXT_QUIET_MINUTES});
+  SelectPanel(kHealthTab);
+  EXPECT_EQ(tabOrder(), health);
+  for (int n = 0; n < 5; ++n) {
+    EXPECT_EQ(GetWindow(Control(IDC_LBL_LEAK_MSG1 + n), GW_HWNDNEXT), Control(IDC_TXT_LEAK_MSG1 + n));
+    EXPECT_EQ(GetWindow(Control(IDC_LBL_LOW_BATTERY_MSG1 + n), GW_HWNDNEXT), Control(IDC_TXT_LOW_BATTERY_MSG1 + n));
+  }
+  EXPECT_EQ(GetWindow(Control(IDC_LBL_RECEIVER_LOST_MSG), GW_HWNDNEXT), Control(IDC_TXT_RECEIVER_LOST_MSG));
+  EXPECT_EQ(GetWindow(Control(IDC_LBL_QUIET_MINUTES), GW_HWNDNEXT), Control(IDC_TXT_QUIET_MINUTES));
 }
 
 TEST_F(FrmMainLayout, arrow_keys_choose_within_a_unit_group_and_tab_leaves_it) {
@@ -397,8 +429,9 @@ TEST_F(FrmMainLayout, mnemonics_reach_their_controls_and_ctrl_tab_turns_the_page
   SetKeyboardState(keys);
 }
 
-TEST_F(FrmMainLayout, the_history_page_follows_the_four_pages_and_is_reached_from_the_keyboard) {
-  // Not made until its tab is chosen.
+TEST_F(FrmMainLayout, the_health_and_history_pages_follow_the_four_pages_and_are_reached_from_the_keyboard) {
+  // Not made until their tab is chosen.
+  EXPECT_EQ(Control(IDC_HEALTH_PAGE), nullptr);
   EXPECT_EQ(Control(IDC_HISTORY_PAGE), nullptr);
   SelectPanel(4);
   BYTE keys[256] = {};
@@ -406,10 +439,18 @@ TEST_F(FrmMainLayout, the_history_page_follows_the_four_pages_and_is_reached_fro
   keys[VK_CONTROL] = 0x80;
   SetKeyboardState(keys);
   Key(VK_NEXT);
-  EXPECT_EQ(TabCtrl_GetCurSel(Control(IDC_TAB_STRIP)), 4);
+  EXPECT_EQ(TabCtrl_GetCurSel(Control(IDC_TAB_STRIP)), kHealthTab - 1);
+  const HWND health = Control(IDC_HEALTH_PAGE);
+  ASSERT_NE(health, nullptr);
+  EXPECT_TRUE(IsWindowVisible(health));
+  EXPECT_EQ(Control(IDC_HISTORY_PAGE), nullptr);
+  for (int panel = 1; panel <= kPanels; ++panel) EXPECT_FALSE(IsWindowVisible(Panel(panel))) << panel;
+  Key(VK_NEXT);
+  EXPECT_EQ(TabCtrl_GetCurSel(Control(IDC_TAB_STRIP)), kHistoryTab - 1);
   const HWND page = Control(IDC_HISTORY_PAGE);
   ASSERT_NE(page, nullptr);
   EXPECT_TRUE(IsWindowVisible(page));
+  EXPECT_FALSE(IsWindowVisible(health));
   for (int panel = 1; panel <= kPanels; ++panel) EXPECT_FALSE(IsWindowVisible(Panel(panel))) << panel;
   // After the History tab comes the first page again, and back.
   Key(VK_NEXT);
@@ -417,16 +458,23 @@ TEST_F(FrmMainLayout, the_history_page_follows_the_four_pages_and_is_reached_fro
   EXPECT_FALSE(IsWindowVisible(page));
   EXPECT_TRUE(IsWindowVisible(Panel(1)));
   Key(VK_PRIOR);
-  EXPECT_EQ(TabCtrl_GetCurSel(Control(IDC_TAB_STRIP)), 4);
+  EXPECT_EQ(TabCtrl_GetCurSel(Control(IDC_TAB_STRIP)), kHistoryTab - 1);
   EXPECT_TRUE(IsWindowVisible(page));
+  Key(VK_PRIOR);
+  EXPECT_EQ(TabCtrl_GetCurSel(Control(IDC_TAB_STRIP)), kHealthTab - 1);
+  EXPECT_TRUE(IsWindowVisible(health));
+  EXPECT_FALSE(IsWindowVisible(page));
   keys[VK_CONTROL] = 0;
   SetKeyboardState(keys);
 
-  // Tab from the tab strip reaches the page's controls.
-  SendMessageW(window_->Handle(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(Control(IDC_TAB_STRIP)), TRUE);
-  Pump();
-  for (int step = 0; step < 8 && !IsChild(page, GetFocus()); ++step) Key(VK_TAB);
-  EXPECT_TRUE(IsChild(page, GetFocus())) << Describe(GetFocus());
+  // Tab from the tab strip reaches each page's controls.
+  for (const HWND shown : {health, page}) {
+    SelectPanel(shown == health ? kHealthTab : kHistoryTab);
+    SendMessageW(window_->Handle(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(Control(IDC_TAB_STRIP)), TRUE);
+    Pump();
+    for (int step = 0; step < 8 && !IsChild(shown, GetFocus()); ++step) Key(VK_TAB);
+    EXPECT_TRUE(IsChild(shown, GetFocus())) << Describe(GetFocus());
+  }
 }
 
 TEST_F(FrmMainLayout, a_page_left_with_the_focus_in_a_limit_box_validates_it_first) {
@@ -438,6 +486,36 @@ TEST_F(FrmMainLayout, a_page_left_with_the_focus_in_a_limit_box_validates_it_fir
   EXPECT_EQ(Text(box), L"500");
   EXPECT_EQ(window_->Logic().Editor().TireSettings[2].MinPressure, 240);
   EXPECT_EQ(GetFocus(), Control(IDC_TAB_STRIP));
+
+  // The same for the Health page's quiet period, and for a message typed
+  // there: the working copy has them when the page is left.
+  SelectPanel(kHealthTab);
+  const HWND quiet = Control(IDC_TXT_QUIET_MINUTES);
+  SendMessageW(window_->Handle(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(quiet), TRUE);
+  SetWindowTextW(quiet, L"999");
+  SetWindowTextW(Control(IDC_TXT_LEAK_MSG1 + 2), L"Rear right leaks");
+  SelectPanel(1);
+  EXPECT_EQ(Text(quiet), L"120");
+  EXPECT_EQ(window_->Logic().Editor().Health.QuietMinutes, 120);
+  EXPECT_EQ(window_->Logic().Editor().Health.LeakMessage(3), "Rear right leaks");
+  EXPECT_EQ(GetFocus(), Control(IDC_TAB_STRIP));
+}
+
+// For a look at each DPI the layout checks run at: the Health page, whose
+// two columns of messages are the widest of the pages.
+TEST_F(FrmMainLayout, the_health_page_is_captured_for_a_look) {
+  // The picture is written through the imaging component.
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  SelectPanel(kHealthTab);
+  RedrawWindow(window_->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  Pump();
+  const win::WindowDc screen(nullptr);
+  const std::wstring file = BuildFile(SCREENSHOT_FOLDER) + (sizeof(void*) == 8 ? L"\\win64-" : L"\\win32-") +
+                            L"page5-health-warnings-" + std::to_wstring(GetDeviceCaps(screen.Get(), LOGPIXELSY)) +
+                            L"dpi.png";
+  CreateDirectoryW(BuildFile(SCREENSHOT_FOLDER).c_str(), nullptr);
+  EXPECT_TRUE(SaveScreenshotOf(window_->Handle(), file)) << Utf8(file);
+  CoUninitialize();
 }
 
 // One registry value of the prefix for the life of the object, then as it was.
@@ -499,7 +577,7 @@ TEST(FrmMainLayoutAtDpi, the_layout_checks_hold_at_120_and_144_dpi) {
     SetEnvironmentVariableW(L"VENTIQ_LAYOUT_DPI", std::to_wstring(dpi).c_str());
     std::wstring commandLine = L"\"" + std::wstring(self, length) +
                                L"\" --gtest_filter=FrmMainLayout.the_command_buttons*:FrmMainLayout.every_control*:"
-                               L"FrmMainLayout.every_text*";
+                               L"FrmMainLayout.every_text*:FrmMainLayout.the_health_page_is_captured*";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
