@@ -64,9 +64,9 @@ Var PreviousFolder  ; the folder of the install that this one replaces
 Var KeptFolder      ; the folder of the last install, where its settings may be kept
 Var FolderProblem   ; why $INSTDIR cannot take the program files, or nothing
 Var FolderIsSetups  ; 1 when $INSTDIR is PreviousFolder or KeptFolder and exists
-Var SetupLock
+Var SetupLock       ; held, never closed: the process's end lets it go
 Var UninstallStage  ; the first stage's process, which holds its own file
-Var StageId
+Var StageId         ; its process ID, which names the event it waits for
 
 !define MUI_ABORTWARNING
 !insertmacro MUI_PAGE_LICENSE "${PAYLOAD}\LICENSE.txt"

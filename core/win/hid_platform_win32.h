@@ -20,6 +20,7 @@ namespace ventiq::win {
 class Win32HidPlatform final : public HidPlatform {
  public:
   Win32HidPlatform() : Win32HidPlatform(HidLibraries()) {}
+  // With libraries of other names (the tests' missing ones).
   explicit Win32HidPlatform(HidLibraries libraries);
   ~Win32HidPlatform() override;
   Win32HidPlatform(const Win32HidPlatform&) = delete;
