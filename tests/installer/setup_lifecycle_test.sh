@@ -3,8 +3,9 @@
 # with other files in it and for rights that could not be set, a silent
 # install, an upgrade over an edited settings file, a setup and an uninstall
 # refused while the plug-in is held, a silent uninstall that keeps the
-# settings, a reinstall that finds them, a setup that waits for another, and
-# an uninstall that removes the settings with a setup started right after it.
+# settings, a reinstall that finds them, a setup that waits for another, an
+# uninstall that removes the settings with a setup started right after it,
+# and a last one whose regsvr32 fails.
 # Usage: setup_lifecycle_test.sh release|amd64-test OLDER-SETUP OLDER-VERSION NEWER-SETUP NEWER-VERSION
 #                                TEST-HOST-DLL RECORD-ARGUMENTS-EXE HOLD-FILE-EXE HOLD-LOCK-EXE WORK-FOLDER
 #   release     the shipped 32-bit setup: both registry views are checked
@@ -360,8 +361,19 @@ check_installed_files
 cmp -s "$work/edited.ini" "$folder/Ventiq.ini" && fail "the settings that the uninstall removed came back"
 check_rights
 
-# 9. The last uninstall removes the settings, the folder and the setup's key.
-run_uninstall /S /RemoveSettings || fail "Uninstall.exe /S /RemoveSettings exited $?"
+# 9. The last uninstall removes the settings, the folder and the setup's key,
+#    also when regsvr32 cannot unregister the plug-in (a recorder that fails
+#    takes its place): it goes on, and Uninstall.exe ends with exit code 4.
+for system in system32 syswow64; do
+  if [ -d "$WINEPREFIX/drive_c/windows/$system" ]; then
+    cp "$recorder" "$WINEPREFIX/drive_c/windows/$system/regsvr32.exe"
+    echo 5 >"$WINEPREFIX/drive_c/windows/$system/regsvr32.exe.exitcode"
+  fi
+done
+WINEDLLOVERRIDES="$WINEDLLOVERRIDES;regsvr32.exe=n" run_uninstall /S /RemoveSettings
+status=$?
+[ "$status" = 4 ] && ok "Uninstall.exe returned 4 when regsvr32 could not unregister" ||
+  fail "Uninstall.exe returned $status when regsvr32 could not unregister, expected 4"
 wait_for_prefix
 [ -e "$folder" ] && fail "the folder is still there: $(ls -A "$folder")" || ok "the folder is gone"
 key_exists "$uninstall_key" 32 && fail "the Add/Remove Programs entry is still there"
