@@ -38,9 +38,11 @@ winpath() { local path=$1; echo "Z:${path//\//\\}"; }
 
 out="$root/build/demo/run-$(date +%Y%m%d-%H%M%S)"
 mkdir -p "$out/app" "$out/screenshots"
-# The plug-in as the build ships it, beside the receiver emulator's hid.dll and setupapi.dll.
-cp "$bin/plugin/win/Ventiq.dll" "$bin/tests/receiver_emulator/replacement/hid.dll" \
-  "$bin/tests/receiver_emulator/replacement/setupapi.dll" "$bin/tests/frontend/FrontEnd.exe" "$out/app/"
+# The plug-in as the build ships it, which loads hid.dll and setupapi.dll from
+# the system folder: there the receiver emulator's take their place.
+cp "$bin/plugin/win/Ventiq.dll" "$bin/tests/frontend/FrontEnd.exe" "$out/app/"
+"$root/tests/receiver_emulator/install-replacements.sh" "$loader" "$bin/tests/receiver_emulator/replacement/hid.dll" \
+  "$bin/tests/receiver_emulator/replacement/setupapi.dll" >/dev/null || exit 1
 cp "$root/tests/receiver_emulator/scenarios/demo.txt" "$out/scenario.txt"
 # The settings a user would have saved with Ventiq Config: the voice messages.
 printf '%s\r\n' '[MIN PRESSURE MESSAGE]' 'Tire1=Front left tire: pressure low' 'Tire2=Front right tire: pressure low' \

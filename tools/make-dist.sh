@@ -69,7 +69,6 @@ cp "$dll64" "$payload/Ventiq64.dll"
 cp "$root/README.md" "$payload/README.txt"
 cp "$root/installer/LICENSE.txt" "$payload/LICENSE.txt"
 "$native/installer/write_default_settings" "$payload/Ventiq.ini" || die "could not write the default settings"
-touch -d "@$SOURCE_DATE_EPOCH" "$payload"/*
 
 if [ -n "$amd64_test" ]; then
   setup="$out/Ventiq-$version-setup-amd64-test.exe"
@@ -78,6 +77,10 @@ else
   setup="$out/Ventiq-$version-setup.exe"
   test_define=
 fi
+# The uninstaller's first stage, which the setup carries as Uninstall.exe.
+makensis -V2 -NOCD -DVERSION="$version" -DOUTFILE="$payload/Uninstall.exe" $test_define \
+  "$root/installer/Uninstall.nsi" || die "makensis failed on the uninstaller's first stage"
+touch -d "@$SOURCE_DATE_EPOCH" "$payload"/*
 makensis -V2 -NOCD -DVERSION="$version" -DPAYLOAD="$payload" -DOUTFILE="$setup" $test_define \
   "$root/installer/Ventiq.nsi" || die "makensis failed"
 echo "$setup"

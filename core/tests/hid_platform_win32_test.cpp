@@ -124,6 +124,56 @@ TEST(Win32HidLink, the_platforms_own_hid_devices_are_passed_over_and_closed) {
   }
 }
 
+std::wstring ModuleFile(HMODULE module) {
+  wchar_t path[MAX_PATH];
+  return std::wstring(path, GetModuleFileNameW(module, path, MAX_PATH));
+}
+
+// Neither library is linked: they come from the system folder when the link
+// first searches, and go with the platform object.
+TEST(Win32HidLibraries, are_loaded_from_the_system_folder_at_the_first_search_and_released_with_the_platform) {
+  ASSERT_EQ(GetModuleHandleW(L"hid.dll"), nullptr) << "hid.dll is loaded before any platform object exists";
+  wchar_t system[MAX_PATH];
+  const std::wstring systemFolder(system, GetSystemDirectoryW(system, MAX_PATH));
+  {
+    win::Win32HidPlatform platform;
+    ModHIDCom link(platform);
+    EXPECT_EQ(GetModuleHandleW(L"hid.dll"), nullptr) << "loaded before the first search";
+    EXPECT_FALSE(link.FindReceiver());
+    for (const wchar_t* name : {L"hid.dll", L"setupapi.dll"}) {
+      const HMODULE module = GetModuleHandleW(name);
+      ASSERT_NE(module, nullptr) << win::Narrow(name) << " was not loaded by the search";
+      const std::wstring expected = systemFolder + L"\\" + name;
+      EXPECT_EQ(lstrcmpiW(ModuleFile(module).c_str(), expected.c_str()), 0) << win::Narrow(ModuleFile(module));
+    }
+  }
+  EXPECT_EQ(GetModuleHandleW(L"hid.dll"), nullptr) << "still loaded after the platform object went";
+}
+
+// A system without either library, or with one that lacks an entry point the
+// link calls, has no receiver to find, and the search says so.
+TEST(Win32HidLibraries, a_library_or_entry_point_that_cannot_be_had_leaves_no_receiver_found) {
+  const struct {
+    const char* name;
+    const wchar_t* hid;
+    const wchar_t* setupapi;
+  } rows[] = {
+      {"no hid.dll", L"ventiq-missing-hid.dll", L"setupapi.dll"},
+      {"no setupapi.dll", L"hid.dll", L"ventiq-missing-setupapi.dll"},
+      {"no HID entry points", L"kernel32.dll", L"setupapi.dll"},
+      {"no device-setup entry points", L"hid.dll", L"kernel32.dll"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    win::Win32HidPlatform platform{win::HidLibraries(row.hid, row.setupapi)};
+    EXPECT_EQ(platform.GetPresentHidInterfaces(), kNoHandle);
+    ModHIDCom link(platform);
+    EXPECT_FALSE(link.FindReceiver());
+    EXPECT_FALSE(link.LinkUp);
+    EXPECT_EQ(link.DeviceHandle(), kNoHandle);
+  }
+}
+
 TEST(Win32HidLink, record_sizes_are_the_platforms_own) {
 #if defined(_WIN64)
   EXPECT_EQ(sizeof(SP_DEVICE_INTERFACE_DATA), 32u);

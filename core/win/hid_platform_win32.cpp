@@ -1,13 +1,8 @@
 #include "core/win/hid_platform_win32.h"
 
 #include <windows.h>
-// The device-setup and HID headers need windows.h first; this hidsdi.h
-// declares its functions without C linkage.
-extern "C" {
-#include <hidsdi.h>
-}
-#include <setupapi.h>
 
+#include <utility>
 #include <vector>
 
 namespace ventiq::win {
@@ -33,8 +28,9 @@ NativeHandle AsNative(HANDLE handle) {
 
 }  // namespace
 
-Win32HidPlatform::Win32HidPlatform()
-    : overlapped_(std::make_unique<OVERLAPPED>()),
+Win32HidPlatform::Win32HidPlatform(HidLibraries libraries)
+    : libraries_(std::move(libraries)),
+      overlapped_(std::make_unique<OVERLAPPED>()),
       writeOverlapped_(std::make_unique<OVERLAPPED>()),
       writeReport_(std::make_unique<std::vector<std::uint8_t>>()) {
   // One security record for every open and for the event: no descriptor, inheritable.
@@ -49,29 +45,34 @@ Win32HidPlatform::~Win32HidPlatform() {
 }
 
 NativeHandle Win32HidPlatform::GetPresentHidInterfaces() {
-  HidD_GetHidGuid(&hidGuid_);
-  return AsNative(SetupDiGetClassDevsA(&hidGuid_, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE));
+  // Without the system's libraries no receiver can be found.
+  const HidEntryPoints* hid = libraries_.Get();
+  if (hid == nullptr) return kNoHandle;
+  hid->GetHidGuid(&hidGuid_);
+  return AsNative(hid->GetClassDevs(&hidGuid_, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE));
 }
 
 std::optional<std::string> Win32HidPlatform::GetInterfacePath(NativeHandle interfaces, std::uint32_t index) {
+  const HidEntryPoints* hid = libraries_.Get();
+  if (hid == nullptr) return std::nullopt;
   const HDEVINFO set = AsHandle(interfaces);
   SP_DEVICE_INTERFACE_DATA interfaceData{};
   interfaceData.cbSize = sizeof(SP_DEVICE_INTERFACE_DATA);
-  if (!SetupDiEnumDeviceInterfaces(set, nullptr, &hidGuid_, index, &interfaceData)) return std::nullopt;
+  if (!hid->EnumDeviceInterfaces(set, nullptr, &hidGuid_, index, &interfaceData)) return std::nullopt;
 
   DWORD size = 0;
-  SetupDiGetDeviceInterfaceDetailA(set, &interfaceData, nullptr, 0, &size, nullptr);
+  hid->GetDeviceInterfaceDetail(set, &interfaceData, nullptr, 0, &size, nullptr);
   if (size < sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_A)) return std::string();
   // Zero-filled, one byte more than asked, and aligned for the record's cbSize.
   std::vector<DWORD> buffer((size + 1 + sizeof(DWORD) - 1) / sizeof(DWORD), 0);
   auto* detail = reinterpret_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_A*>(buffer.data());
   detail->cbSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_A);
-  if (!SetupDiGetDeviceInterfaceDetailA(set, &interfaceData, detail, size, &size, nullptr)) return std::string();
+  if (!hid->GetDeviceInterfaceDetail(set, &interfaceData, detail, size, &size, nullptr)) return std::string();
   return std::string(detail->DevicePath);
 }
 
 void Win32HidPlatform::DestroyDeviceInfoList(NativeHandle interfaces) {
-  SetupDiDestroyDeviceInfoList(AsHandle(interfaces));
+  if (const HidEntryPoints* hid = libraries_.Get()) hid->DestroyDeviceInfoList(AsHandle(interfaces));
 }
 
 NativeHandle Win32HidPlatform::OpenDevice(const std::string& path, bool overlapped) {
@@ -80,32 +81,40 @@ NativeHandle Win32HidPlatform::OpenDevice(const std::string& path, bool overlapp
 }
 
 void Win32HidPlatform::GetAttributes(NativeHandle device, HidAttributes& attributes) {
+  const HidEntryPoints* hid = libraries_.Get();
+  if (hid == nullptr) return;
   HIDD_ATTRIBUTES queried{};
   queried.Size = sizeof(HIDD_ATTRIBUTES);
   queried.VendorID = attributes.VendorID;
   queried.ProductID = attributes.ProductID;
-  if (HidD_GetAttributes(AsHandle(device), &queried)) {
+  if (hid->GetAttributes(AsHandle(device), &queried)) {
     attributes.VendorID = queried.VendorID;
     attributes.ProductID = queried.ProductID;
   }
 }
 
 NativeHandle Win32HidPlatform::GetPreparsedData(NativeHandle device) {
+  const HidEntryPoints* hid = libraries_.Get();
+  if (hid == nullptr) return kNoHandle;
   PHIDP_PREPARSED_DATA preparsed = nullptr;
-  if (!HidD_GetPreparsedData(AsHandle(device), &preparsed)) return kNoHandle;
+  if (!hid->GetPreparsedData(AsHandle(device), &preparsed)) return kNoHandle;
   return reinterpret_cast<NativeHandle>(preparsed);
 }
 
 std::optional<HidCaps> Win32HidPlatform::GetCaps(NativeHandle preparsedData) {
+  const HidEntryPoints* hid = libraries_.Get();
+  if (hid == nullptr) return std::nullopt;
   HIDP_CAPS caps{};
-  if (HidP_GetCaps(reinterpret_cast<PHIDP_PREPARSED_DATA>(preparsedData), &caps) != HIDP_STATUS_SUCCESS) {
+  if (hid->GetCaps(reinterpret_cast<PHIDP_PREPARSED_DATA>(preparsedData), &caps) != HIDP_STATUS_SUCCESS) {
     return std::nullopt;
   }
   return HidCaps{caps.InputReportByteLength, caps.OutputReportByteLength};
 }
 
 void Win32HidPlatform::FreePreparsedData(NativeHandle preparsedData) {
-  HidD_FreePreparsedData(reinterpret_cast<PHIDP_PREPARSED_DATA>(preparsedData));
+  if (const HidEntryPoints* hid = libraries_.Get()) {
+    hid->FreePreparsedData(reinterpret_cast<PHIDP_PREPARSED_DATA>(preparsedData));
+  }
 }
 
 NativeHandle Win32HidPlatform::CreateReadEvent() {

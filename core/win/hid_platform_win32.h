@@ -7,18 +7,21 @@
 #include <vector>
 
 #include "core/hid_platform.h"
+#include "core/win/hid_libraries_win32.h"
 #include "core/win/owners.h"
 
 namespace ventiq::win {
 
 // The receiver link's calls into hid.dll, setupapi.dll and kernel32. One object
-// serves one link: it holds the link's read overlapped record, and the write's
-// record, event and copy of the report, each of which must stay where it is
-// while its operation is in flight, and for good after one that went on past
-// its cancel.
+// serves one link: it holds the two libraries, loaded at the link's first
+// search, the link's read overlapped record, and the write's record, event and
+// copy of the report, each of which must stay where it is while its operation
+// is in flight, and for good after one that went on past its cancel.
 class Win32HidPlatform final : public HidPlatform {
  public:
-  Win32HidPlatform();
+  Win32HidPlatform() : Win32HidPlatform(HidLibraries()) {}
+  // With libraries of other names (the tests' missing ones).
+  explicit Win32HidPlatform(HidLibraries libraries);
   ~Win32HidPlatform() override;
   Win32HidPlatform(const Win32HidPlatform&) = delete;
   Win32HidPlatform& operator=(const Win32HidPlatform&) = delete;
@@ -49,6 +52,7 @@ class Win32HidPlatform final : public HidPlatform {
   // Leaves the write's record and report to a write that goes on and takes new ones.
   void GiveUpWrite();
 
+  HidLibraries libraries_;
   GUID hidGuid_{};
   SECURITY_ATTRIBUTES security_{};
   std::unique_ptr<OVERLAPPED> overlapped_;

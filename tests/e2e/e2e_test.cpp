@@ -1,9 +1,10 @@
 // The shipped plug-in from end to end: the very Ventiq.dll of the build,
-// copied beside the replacement hid.dll and setupapi.dll into a folder of its
-// own and registered there, runs inside the substitute front end (in this
-// process) against the receiver emulator (a process of its own), and every
-// check reads what a user or the receiver would see: the front end's screen,
-// its calls and spoken texts, and the reports in the emulator's log.
+// copied into a folder of its own and registered there, runs inside the
+// substitute front end (in this process) against the receiver emulator (a
+// process of its own), reached through the replacement hid.dll and
+// setupapi.dll in the prefix's system folder; a trap hid.dll lies beside the
+// plug-in. Every check reads what a user or the receiver would see: the front
+// end's screen, its calls and spoken texts, and the reports in the emulator's log.
 //
 // The plug-in polls every ten seconds; the tests deliver its timer's tick
 // through the message loop instead of waiting, except where the real timer
@@ -56,14 +57,13 @@ constexpr std::string_view kSettings =
 
 constexpr wchar_t kSkinFolder[] = L"C:\\Dashwell\\Skins\\Substitute\\";
 
-// The plug-in as installed beside the replacement DLLs, registered in this prefix.
+// The plug-in as installed, with the front end's program and a trap hid.dll
+// beside it, registered in this prefix.
 class Installation {
  public:
   Installation() : dll_(folder_.Path().wstring() + L"\\Ventiq.dll") {
-    const std::wstring replacements = BuildFile(REPLACEMENT_DIR);
     for (const auto& [from, to] : {std::pair{BuildFile(VENTIQ_DLL_FILE), std::wstring(L"Ventiq.dll")},
-                                   std::pair{replacements + L"\\hid.dll", std::wstring(L"hid.dll")},
-                                   std::pair{replacements + L"\\setupapi.dll", std::wstring(L"setupapi.dll")},
+                                   std::pair{BuildFile(TRAP_FILE), std::wstring(L"hid.dll")},
                                    std::pair{BuildFile(FRONT_END_FILE), std::wstring(L"FrontEnd.exe")}}) {
       if (!CopyFileW(from.c_str(), (folder_.Path().wstring() + L"\\" + to).c_str(), FALSE)) {
         problem_ = "cannot copy " + win::Narrow(from);
@@ -85,6 +85,11 @@ class Installation {
 
   const std::string& Problem() const { return problem_; }
   std::filesystem::path Folder() const { return folder_.Path(); }
+  // The programs that loaded the trap beside the plug-in, one a line.
+  std::string TrapLoadedBy() const {
+    const std::filesystem::path marker = folder_.Path() / "hid.dll.loaded";
+    return std::filesystem::exists(marker) ? testing::ReadBytes(testing::Utf8(marker)) : std::string();
+  }
 
  private:
   testing::TempFolder folder_;
@@ -195,19 +200,23 @@ class EndToEnd : public ::testing::Test {
   std::optional<FrontEnd> frontEnd_;
 };
 
-TEST_F(EndToEnd, the_plug_in_reaches_the_emulator_through_the_replacement_dlls_beside_it) {
+// Neither library is a protected system one: a copy beside the plug-in, which
+// COM loads from its folder, would be taken before the system's.
+TEST_F(EndToEnd, the_plug_in_takes_hid_and_setupapi_from_the_system_folder_never_from_its_own) {
   Start(kFineTires);
   Cycle();
+  EXPECT_EQ(Tire(1).pressure, L"250KPa") << "the receiver was not reached through the system folder's libraries";
+  wchar_t system[MAX_PATH];
+  const std::wstring systemFolder(system, GetSystemDirectoryW(system, MAX_PATH));
   for (const wchar_t* name : {L"hid.dll", L"setupapi.dll"}) {
     const HMODULE module = GetModuleHandleW(name);
     ASSERT_NE(module, nullptr) << win::Narrow(name);
     wchar_t path[MAX_PATH];
     const std::wstring file(path, GetModuleFileNameW(module, path, MAX_PATH));
-    wchar_t system[MAX_PATH];
-    const std::wstring systemFolder(system, GetSystemDirectoryW(system, MAX_PATH));
-    EXPECT_FALSE(file.starts_with(systemFolder)) << win::Narrow(file) << " is the system's own";
+    const std::wstring expected = systemFolder + L"\\" + name;
+    EXPECT_EQ(lstrcmpiW(file.c_str(), expected.c_str()), 0) << win::Narrow(file) << " is not " << win::Narrow(expected);
   }
-  EXPECT_EQ(Tire(1).pressure, L"250KPa");
+  EXPECT_EQ(installation->TrapLoadedBy(), "") << "the hid.dll beside the plug-in was loaded";
 }
 
 TEST_F(EndToEnd, one_event_from_end_to_end_switches_the_screen_and_speaks_once) {
@@ -605,6 +614,7 @@ TEST_F(EndToEnd, the_front_end_program_shows_the_plug_in_against_the_emulator) {
               has("SAY Rear right tire: too hot (spoken)"));
   EXPECT_TRUE(has("cycle 1"));
   EXPECT_TRUE(has("Ventiq.DWExtension released"));
+  EXPECT_EQ(installation->TrapLoadedBy(), "") << "the hid.dll beside the plug-in and the program was loaded";
   win::UniqueHkey left;
   EXPECT_NE(RegOpenKeyExW(HKEY_CLASSES_ROOT, L"Dashwell.SDK", 0, KEY_READ, left.Put()), ERROR_SUCCESS)
       << "the program left its registration behind at its end";

@@ -1,8 +1,10 @@
 // Stands in for a system program in a test prefix, where the real one cannot
 // show its effect (Wine's icacls changes no rights): appends its command line
-// to "<its own path>.args" and exits 0.
+// to "<its own path>.args" and exits 0, or with the number that
+// "<its own path>.exitcode" holds, so that a test can make it fail.
 #include <windows.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "core/win/owners.h"
@@ -23,5 +25,12 @@ int wmain() {
       written != line.size()) {
     return 1;
   }
-  return 0;
+  const HANDLE code = CreateFileW((path + L".exitcode").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (code == INVALID_HANDLE_VALUE) return 0;
+  const ventiq::win::UniqueHandle codeFile(code);
+  char text[16] = {};
+  DWORD read = 0;
+  ReadFile(codeFile.Get(), text, sizeof text - 1, &read, nullptr);
+  return std::atoi(text);
 }

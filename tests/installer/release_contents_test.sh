@@ -33,10 +33,12 @@ check_pe "$setup" x86
 [[ $(pe_property "$setup" Characteristics) == *"Executable 32-bit"* ]] || fail "the setup is no 32-bit executable"
 [ "$(version_string "$setup" ProductName)" = Ventiq ] || fail "the setup's product name is not Ventiq"
 
-# NSIS's own helper and the uninstaller, which the setup writes, come with the files.
+# NSIS's own helper and the uninstaller, which the setup writes, come with the
+# files; Uninstall.exe is the uninstaller's first stage.
 expected='$PLUGINSDIR/System.dll
 LICENSE.txt
 README.txt
+Uninstall.dat
 Uninstall.exe
 Ventiq.dll
 Ventiq.ini
@@ -49,6 +51,7 @@ listed=$(7zz l -slt "$setup" | sed -n 's/^Path = //p' | tail -n +2 | LC_ALL=C so
 check_pe "$work/setup/VentiqConfig.exe" x86
 check_pe "$work/setup/Ventiq.dll" x86
 check_pe "$work/setup/Ventiq64.dll" x64
+check_pe "$work/setup/Uninstall.exe" x86
 cmp -s "$work/setup/README.txt" "$(dirname "$0")/../../README.md" || fail "README.txt is not the project's README"
 tr -d '\r' <"$work/setup/Ventiq.ini" | grep -qx '\[SENSORS LOCATION\]' || fail "Ventiq.ini is not a settings file"
 

@@ -1,10 +1,13 @@
 #!/bin/bash
-# One setup's life in a Wine prefix of its own: a silent install, an upgrade
-# over an edited settings file, a setup refused while the plug-in is held, a
-# silent uninstall that keeps the settings, a reinstall and an uninstall that
-# removes them.
+# One setup's life in a Wine prefix of its own: setups refused for a folder
+# with other files in it and for rights that could not be set, a silent
+# install, an upgrade over an edited settings file, a setup and an uninstall
+# refused while the plug-in is held, a silent uninstall that keeps the
+# settings, a reinstall that finds them, a setup that waits for another, an
+# uninstall that removes the settings with a setup started right after it,
+# and a last one whose regsvr32 fails.
 # Usage: setup_lifecycle_test.sh release|amd64-test OLDER-SETUP OLDER-VERSION NEWER-SETUP NEWER-VERSION
-#                                TEST-HOST-DLL RECORD-ARGUMENTS-EXE HOLD-FILE-EXE WORK-FOLDER
+#                                TEST-HOST-DLL RECORD-ARGUMENTS-EXE HOLD-FILE-EXE HOLD-LOCK-EXE WORK-FOLDER
 #   release     the shipped 32-bit setup: both registry views are checked
 #   amd64-test  its 64-bit test build, for machines that run 64-bit programs
 #               only: the 64-bit view is checked (that build leaves the 32-bit
@@ -12,7 +15,8 @@
 # Exits 77 (skipped) where the setup cannot run, or, for the test build, where
 # the release setup's own test runs instead.
 set -u
-kind=$1 older_setup=$2 older_version=$3 newer_setup=$4 newer_version=$5 host_dll=$6 recorder=$7 holder_exe=$8 work=$9
+kind=$1 older_setup=$2 older_version=$3 newer_setup=$4 newer_version=$5 host_dll=$6 recorder=$7 holder_exe=$8
+lock_holder_exe=$9 work=${10}
 here=$(cd "$(dirname "$0")" && pwd)
 # A host path as Wine shows it, on drive Z:.
 windows_path() { local path=${1//\//\\}; echo "Z:$path"; }
@@ -83,26 +87,35 @@ wait_for_prefix
 
 # Wine's icacls changes no rights and says nothing: a recorder takes its place
 # (in both system folders, for both kinds of setup) and keeps the command lines.
-icacls_args=()
+icacls_args=() icacls_exit_codes=()
 for system in system32 syswow64; do
   if [ -d "$WINEPREFIX/drive_c/windows/$system" ]; then
     cp "$recorder" "$WINEPREFIX/drive_c/windows/$system/icacls.exe"
     icacls_args+=("$WINEPREFIX/drive_c/windows/$system/icacls.exe.args")
+    icacls_exit_codes+=("$WINEPREFIX/drive_c/windows/$system/icacls.exe.exitcode")
   fi
 done
-# The command lines that the setups gave icacls since the last call.
+# The arguments that the setups gave icacls since the last call, one call a
+# line, without the program's own name (the first word).
 icacls_calls() {
-  cat "${icacls_args[@]}" 2>/dev/null | tr -d '\r'
+  cat "${icacls_args[@]}" 2>/dev/null | tr -d '\r' | sed -E 's/^("[^"]*"|[^ ]*) //'
   rm -f "${icacls_args[@]}"
 }
-check_settings_rights() {
-  local calls expected="\"$windows_folder\\Ventiq.ini\" /grant *S-1-5-32-545:(M)"
+# The rights asked for: first the folder's own, before any program file goes
+# in (administrators and the system full control, the users read and run,
+# nothing inherited), then the users' modify right on Ventiq.ini alone.
+folder_rights() {
+  echo "\"$1\" /inheritance:r /grant:r *S-1-5-32-544:(OI)(CI)F *S-1-5-18:(OI)(CI)F *S-1-5-32-545:(OI)(CI)RX"
+}
+settings_rights() { echo "\"$1\\Ventiq.ini\" /grant *S-1-5-32-545:(M)"; }
+check_rights() {
+  local calls expected
+  expected="$(folder_rights "$windows_folder")"$'\n'"$(settings_rights "$windows_folder")"
   calls=$(icacls_calls)
-  # The program's own name as its first word, then the arguments.
-  if [ "$(sed -E 's/^("[^"]*"|[^ ]*) //' <<<"$calls")" = "$expected" ]; then
-    ok "the users were given modify rights on Ventiq.ini alone"
+  if [ "$calls" = "$expected" ]; then
+    ok "the folder's rights were set, then the users were given modify rights on Ventiq.ini alone"
   else
-    fail "icacls was called [$calls], expected once with [$expected]"
+    fail "icacls was called with"$'\n'"[$calls]"$'\n'"expected"$'\n'"[$expected]"
   fi
 }
 
@@ -113,15 +126,26 @@ windows_folder='C:\CarPC\Ventiq'
 default_folders=("$WINEPREFIX/drive_c/Program Files (x86)/Ventiq" "$WINEPREFIX/drive_c/Program Files/Ventiq")
 shortcut="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Ventiq Config.lnk"
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Ventiq'
+# The setup's own key, in the 32-bit view: the folder where the last install's settings are.
+setup_key='HKLM\Software\Ventiq'
+program_files="LICENSE.txt README.txt Uninstall.dat Uninstall.exe Ventiq.dll Ventiq64.dll VentiqConfig.exe"
 declare -A dll_of_view=([32]=Ventiq.dll [64]=Ventiq64.dll)
 
 run_setup() {
   run_wine "$setup_loader" "$@" >/dev/null
   local status=$?
-  # The uninstaller goes on from a copy of itself after its first process returned.
   wait_for_prefix
   return $status
 }
+# Uninstall.exe as a deployment tool runs it: its exit code, and what it left
+# the moment it returned, before the prefix's processes have ended.
+run_uninstall() {
+  run_wine "$setup_loader" "$folder/Uninstall.exe" "$@" >/dev/null
+  local status=$?
+  left_at_return=$(cd "$folder" 2>/dev/null && ls -1 | tr '\n' ' ')
+  return $status
+}
+files_in() { (cd "$1" 2>/dev/null && ls -1 | tr '\n' ' '); }
 # Every file of the folder with its checksum and its inode's change time, to
 # show that nothing changed: a file written again with the same bytes and the
 # same file time still has a new change time.
@@ -171,24 +195,56 @@ check_uninstall_entry() {
 }
 
 check_installed_files() {
-  local names expected="LICENSE.txt README.txt Uninstall.exe Ventiq.dll Ventiq.ini Ventiq64.dll VentiqConfig.exe "
-  names=$(cd "$folder" 2>/dev/null && ls -1 | tr '\n' ' ')
+  local names expected="LICENSE.txt README.txt Uninstall.dat Uninstall.exe Ventiq.dll Ventiq.ini Ventiq64.dll VentiqConfig.exe "
+  names=$(files_in "$folder")
   [ "$names" = "$expected" ] && ok "the folder holds $names" || fail "the folder holds [$names], expected [$expected]"
   [ -f "$shortcut" ] && ok "Start-menu entry" || fail "no Start-menu entry $shortcut"
 }
+check_kept_folder() {
+  local got
+  got=$(reg_value "$setup_key" InstallLocation 32)
+  [ "$got" = "$windows_folder" ] && ok "the setup's key names $got" ||
+    fail "the setup's key names [$got], expected [$windows_folder]"
+}
 
-# 1. A silent install of the older version into the fresh prefix.
+# 1. Setups that stop before they change anything: a folder that holds other
+#    files is not taken, and rights that cannot be set stop the setup before
+#    the first program file goes in.
+other="$WINEPREFIX/drive_c/CarPC/Other"
+mkdir -p "$other"
+echo "the user's own" >"$other/notes.txt"
+run_setup "$older_setup" /S '/D=C:\CarPC\Other'
+status=$?
+[ "$status" = 6 ] && ok "a folder with other files in it was refused (exit code 6)" ||
+  fail "the setup into a folder with other files in it exited $status, expected 6"
+[ "$(files_in "$other")" = "notes.txt " ] || fail "the refused setup changed the folder: [$(files_in "$other")]"
+[ -z "$(icacls_calls)" ] || fail "the refused setup asked icacls for rights"
+rm -rf "$WINEPREFIX/drive_c/CarPC"
+
+echo 1332 >"${icacls_exit_codes[0]}"
+[ -n "${icacls_exit_codes[1]:-}" ] && echo 1332 >"${icacls_exit_codes[1]}"
+run_setup "$older_setup" /S "/D=$windows_folder"
+status=$?
+rm -f "${icacls_exit_codes[@]}"
+[ "$status" = 5 ] && ok "icacls failing stopped the setup (exit code 5)" ||
+  fail "the setup exited $status while icacls failed, expected 5"
+[ "$(icacls_calls)" = "$(folder_rights "$windows_folder")" ] || fail "icacls was not asked for the folder's rights alone"
+[ -z "$(files_in "$folder")" ] && ok "no program file went in" || fail "the folder holds [$(files_in "$folder")]"
+key_exists "$uninstall_key" 32 && fail "the stopped setup wrote the Add/Remove Programs entry"
+
+# 2. A silent install of the older version into the fresh prefix.
 run_setup "$older_setup" /S "/D=$windows_folder" || fail "the older setup exited $?"
 check_installed_files
 check_uninstall_entry "$older_version"
 check_registered
+check_kept_folder
 head -n 2 "$folder/Ventiq.ini" | tr -d '\r' | grep -qx 'Tire1=1' &&
   grep -q $'^\\[MIN PRESSURE ALERT\\]\r$' "$folder/Ventiq.ini" &&
   ok "Ventiq.ini written with Ventiq Config's defaults" || fail "Ventiq.ini: $(head -c 200 "$folder/Ventiq.ini")"
-check_settings_rights
+check_rights
 check_label "--- KPa"
 
-# 2. The user saves other settings; the upgrade keeps them byte for byte.
+# 3. The user saves other settings; the upgrade keeps them byte for byte.
 sed -i 's/^Pressure=0\r$/Pressure=1\r/; s/^Tire1=\r$/Tire1=Front left tire is low\r/' "$folder/Ventiq.ini"
 grep -q $'^Pressure=1\r$' "$folder/Ventiq.ini" || fail "could not edit Ventiq.ini"
 cp "$folder/Ventiq.ini" "$work/edited.ini"
@@ -201,12 +257,12 @@ cmp -s "$work/edited.ini" "$folder/Ventiq.ini" && ok "the upgrade kept the edite
 check_installed_files
 check_uninstall_entry "$newer_version"
 check_registered
-check_settings_rights
+check_rights
 check_label "--- Bar"
 
-# 3. Ventiq64.dll is held as a front end that has it loaded holds it on
+# 4. Ventiq64.dll is held as a front end that has it loaded holds it on
 #    Windows (Wine's loader takes no such lock): a setup, here the older one,
-#    says so and changes nothing.
+#    and the uninstaller say so and change nothing.
 ready="$work/holding" stop="$work/stop"
 "$wine64" "$holder_exe" "$(windows_path "$folder/Ventiq64.dll")" "$(windows_path "$ready")" "$(windows_path "$stop")" \
   >>"$log" 2>&1 </dev/null &
@@ -221,6 +277,14 @@ if [ -f "$ready" ]; then
     fail "the setup went on while Ventiq64.dll was held"
   [ "$before" = "$after" ] && ok "the folder is unchanged" || fail "the folder changed: $(diff <(echo "$before") <(echo "$after"))"
   [ "$(reg_value "$uninstall_key" DisplayVersion 32)" = "$newer_version" ] || fail "the refused setup changed the entry"
+  run_uninstall /S
+  status=$?
+  after=$(folder_state)
+  [ "$status" = 3 ] && ok "Uninstall.exe /S returned 3 while Ventiq64.dll was held" ||
+    fail "Uninstall.exe /S returned $status while Ventiq64.dll was held, expected 3"
+  [ "$before" = "$after" ] && ok "the folder is unchanged" ||
+    fail "the refused uninstall changed the folder: $(diff <(echo "$before") <(echo "$after"))"
+  key_exists "$uninstall_key" 32 || fail "the refused uninstall removed the Add/Remove Programs entry"
 else
   fail "the holder could not open Ventiq64.dll"
 fi
@@ -228,9 +292,16 @@ touch "$stop"
 wait "$holder"
 wait_for_prefix
 
-# 4. A silent uninstall keeps the settings and nothing else.
-run_setup "$folder/Uninstall.exe" /S || fail "the uninstaller exited $?"
-names=$(cd "$folder" 2>/dev/null && ls -1 | tr '\n' ' ')
+# 5. A silent uninstall keeps the settings and nothing else. Uninstall.exe
+#    returns once the uninstall is done: the program files are gone by then
+#    (Uninstall.exe itself goes a moment later, once it has ended).
+run_uninstall /S || fail "Uninstall.exe /S exited $?"
+for name in $program_files; do
+  [ "$name" != Uninstall.exe ] && [[ " $left_at_return" == *" $name "* ]] &&
+    fail "$name was still there when Uninstall.exe returned"
+done
+wait_for_prefix
+names=$(files_in "$folder")
 [ "$names" = "Ventiq.ini " ] && ok "only Ventiq.ini is left" || fail "left in the folder: [$names]"
 cmp -s "$work/edited.ini" "$folder/Ventiq.ini" || fail "the uninstaller changed Ventiq.ini"
 [ -f "$shortcut" ] && fail "the Start-menu entry is still there"
@@ -242,14 +313,71 @@ key_exists 'HKCR\Ventiq.DWExtension' 64 && fail "Ventiq.DWExtension still resolv
   key_exists "HKCR\\TypeLib\\$library_id" "$view" && fail "the type library is still registered in the $view-bit view"
 done
 
-# 5. A reinstall finds the kept settings; an uninstall with /RemoveSettings
-#    removes them and the folder.
-run_setup "$newer_setup" /S "/D=$windows_folder" || fail "the reinstall exited $?"
+check_kept_folder
+
+# 6. A reinstall without /D= finds the kept settings in their folder.
+run_setup "$newer_setup" /S || fail "the reinstall exited $?"
+for other in "${default_folders[@]}"; do
+  [ -e "$other" ] && fail "the reinstall installed into $other instead of the kept settings' folder"
+done
 cmp -s "$work/edited.ini" "$folder/Ventiq.ini" && ok "the reinstall kept Ventiq.ini" || fail "the reinstall changed Ventiq.ini"
+check_installed_files
+check_uninstall_entry "$newer_version"
+check_rights
 check_label "--- Bar"
-run_setup "$folder/Uninstall.exe" /S /RemoveSettings || fail "the uninstaller with /RemoveSettings exited $?"
+
+# 7. A setup waits while another setup or the uninstaller runs (here a program
+#    that holds their lock), and then does its work.
+ready="$work/locked" stop="$work/unlock"
+"$wine64" "$lock_holder_exe" 'Global\Ventiq.Setup' "$(windows_path "$ready")" "$(windows_path "$stop")" \
+  >>"$log" 2>&1 </dev/null &
+lock_holder=$!
+for _ in $(seq 600); do [ -f "$ready" ] && break; kill -0 "$lock_holder" 2>/dev/null || break; sleep 0.1; done
+if [ -f "$ready" ]; then
+  before=$(folder_state)
+  "$setup_loader" "$newer_setup" /S >>"$log" 2>&1 </dev/null &
+  waiting_setup=$!
+  sleep 5
+  kill -0 "$waiting_setup" 2>/dev/null && [ -z "$(icacls_calls)" ] && [ "$before" = "$(folder_state)" ] &&
+    ok "the setup waits while the lock is held" || fail "the setup went on while the lock was held"
+  touch "$stop"
+  wait "$waiting_setup"
+  status=$?
+  [ "$status" = 0 ] && ok "the setup went on once the lock was let go" || fail "the waiting setup exited $status"
+else
+  fail "the lock holder could not take the lock"
+fi
+touch "$stop"
+wait "$lock_holder"
+wait_for_prefix
+icacls_calls >/dev/null
+
+# 8. An uninstall with /RemoveSettings, and a setup started the moment it
+#    returns: the setup waits for the uninstaller's last step, so the
+#    uninstaller cannot take a file of the new install or its folder.
+run_uninstall /S /RemoveSettings || fail "Uninstall.exe /S /RemoveSettings exited $?"
+run_setup "$newer_setup" /S "/D=$windows_folder" || fail "the setup right after the uninstall exited $?"
+check_installed_files
+cmp -s "$work/edited.ini" "$folder/Ventiq.ini" && fail "the settings that the uninstall removed came back"
+check_rights
+
+# 9. The last uninstall removes the settings, the folder and the setup's key,
+#    also when regsvr32 cannot unregister the plug-in (a recorder that fails
+#    takes its place): it goes on, and Uninstall.exe ends with exit code 4.
+for system in system32 syswow64; do
+  if [ -d "$WINEPREFIX/drive_c/windows/$system" ]; then
+    cp "$recorder" "$WINEPREFIX/drive_c/windows/$system/regsvr32.exe"
+    echo 5 >"$WINEPREFIX/drive_c/windows/$system/regsvr32.exe.exitcode"
+  fi
+done
+WINEDLLOVERRIDES="$WINEDLLOVERRIDES;regsvr32.exe=n" run_uninstall /S /RemoveSettings
+status=$?
+[ "$status" = 4 ] && ok "Uninstall.exe returned 4 when regsvr32 could not unregister" ||
+  fail "Uninstall.exe returned $status when regsvr32 could not unregister, expected 4"
+wait_for_prefix
 [ -e "$folder" ] && fail "the folder is still there: $(ls -A "$folder")" || ok "the folder is gone"
 key_exists "$uninstall_key" 32 && fail "the Add/Remove Programs entry is still there"
+key_exists "$setup_key" 32 && fail "the setup's key is still there" || ok "the setup's key is gone"
 
 if [ "$failures" = 0 ]; then
   echo "the setup installed, upgraded, refused and uninstalled as expected"

@@ -1,8 +1,8 @@
-// The replacement hid.dll of the test and demo folders: the HID calls of the
+// The replacement hid.dll of the test and demo prefixes: the HID calls of the
 // receiver link, answered for the interfaces that the receiver emulator
 // serves. A handle is one connection to an interface's pipe; its pipe name
-// says which interface it is. Loaded only where WINEDLLOVERRIDES asks for it
-// and only from a folder that holds it beside the program or the plug-in.
+// says which interface it is. It lies in the prefix's system folder and is
+// loaded only where WINEDLLOVERRIDES asks for it.
 #include <windows.h>
 extern "C" {
 #include <hidsdi.h>

@@ -1,4 +1,4 @@
-// The replacement setupapi.dll of the test and demo folders: the present HID
+// The replacement setupapi.dll of the test and demo prefixes: the present HID
 // interfaces are those the receiver emulator serves, each a pipe path. Wine's
 // own user32 and gdi32 also call into setupapi.dll (for display and input
 // devices); those calls find no device here.

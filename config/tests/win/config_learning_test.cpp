@@ -1,5 +1,6 @@
-// Learning in the shipped VentiqConfig.exe, copied beside the receiver
-// emulator's hid.dll and setupapi.dll: the test clicks Learn and Abort as a
+// Learning in the shipped VentiqConfig.exe, which reaches the receiver
+// emulator through its hid.dll and setupapi.dll in the prefix's system folder,
+// with a trap hid.dll beside the program: the test clicks Learn and Abort as a
 // user does, watches the window's controls and the screen, and reads what
 // reached the receiver, and when, from the emulator's log.
 #include <windows.h>
@@ -198,19 +199,22 @@ class LearningWindowTest : public ::testing::Test {
     emulator_.reset();
   }
 
-  // The program beside the replacement DLLs, served by an emulator on `scenario`.
+  // The program beside the trap, served by an emulator on `scenario`.
   void Start(std::string_view scenario) {
-    const std::wstring folder = program_.Exe().substr(0, program_.Exe().find_last_of(L'\\'));
-    const std::wstring replacements = BuildFile(REPLACEMENT_DIR);
-    for (const wchar_t* dll : {L"hid.dll", L"setupapi.dll"}) {
-      ASSERT_TRUE(CopyFileW((replacements + L"\\" + dll).c_str(), (folder + L"\\" + dll).c_str(), FALSE))
-          << Utf8(dll);
-    }
+    ASSERT_TRUE(CopyFileW(BuildFile(TRAP_FILE).c_str(), (Folder() + L"\\hid.dll").c_str(), FALSE));
     emulator_.emplace(BuildFile(EMULATOR_FILE), logs_.Path().wstring(), scenario);
     ASSERT_EQ(emulator_->Problem(), "");
     emulator_->ServeThisProcess();
     window_ = program_.Start();
     ASSERT_NE(window_, nullptr);
+  }
+
+  std::wstring Folder() const { return program_.Exe().substr(0, program_.Exe().find_last_of(L'\\')); }
+  // The programs that loaded the trap beside the program, one a line.
+  std::string TrapLoadedBy() const {
+    const std::wstring marker = Folder() + L"\\hid.dll.loaded";
+    return GetFileAttributesW(marker.c_str()) == INVALID_FILE_ATTRIBUTES ? std::string()
+                                                                        : testing::ReadBytes(Utf8(marker));
   }
 
   // The program alone, against the HID devices the system has.
@@ -398,6 +402,18 @@ TEST_F(LearningWindowTest, learning_sends_learn_then_asks_every_5_25_s_until_the
   }
   ExpectRestored(sensors, 3);
   ExpectLinkClosed();
+}
+
+// Neither library is a protected system one: a hid.dll beside the program
+// would be taken before the system's.
+TEST_F(LearningWindowTest, the_program_takes_hid_from_the_system_folder_never_from_its_own) {
+  ASSERT_NO_FATAL_FAILURE(Start(kReceiver));
+  ClickLearn(1);
+  EXPECT_EQ(CommandBytes(WaitForReports(1)), std::vector<int>{1})
+      << "the receiver was not reached through the system folder's libraries";
+  window_->Click(IDC_CMD_ABORT);
+  ExpectRestored(kSensors, 1);
+  EXPECT_EQ(TrapLoadedBy(), "") << "the hid.dll beside the program was loaded";
 }
 
 TEST_F(LearningWindowTest, abort_cancels_learning_on_the_receiver_and_restores_the_window) {
