@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <mutex>
 #include <string>
 #include <utility>
 
@@ -41,14 +42,26 @@ bool AppendToHistoryFile(const history::HistoryAppend& append) {
 
 }  // namespace
 
-PollOutcome ExchangeReadings(ModHIDCom& link, const std::array<std::int16_t, 5>& sensors) {
+PollOutcome ExchangeReadings(ModHIDCom& link, const std::array<std::int16_t, 5>& sensors,
+                             const std::atomic<bool>* dropped) {
+  // A function's own static: made on first use, with no work at start-up.
+  static std::mutex receiverLock;
+  const auto isDropped = [dropped] { return dropped != nullptr && dropped->load(); };
   PollOutcome outcome;
+  if (isDropped()) return outcome;
   if (!link.LinkUp) link.LinkUp = link.FindReceiver();
   outcome.found = link.LinkUp;
   if (link.LinkUp) {
     for (std::size_t i = 0; i < sensors.size(); ++i) {
       if (!IsReceiverSlot(sensors[i])) continue;
-      ReadSensor(link, sensors[i]);
+      if (isDropped()) {
+        outcome.endedEarly = true;
+        break;
+      }
+      {
+        const std::lock_guard<std::mutex> exchange(receiverLock);
+        ReadSensor(link, sensors[i]);
+      }
       const std::optional<SensorReading> reading = DecodeSensorReply(link.ReplyBytes());
       // Not a reading (a failed read's zeros among them): this position and the
       // later ones keep what they had.
@@ -106,10 +119,7 @@ void ModTMS::StartUp() {
   // Exchanges that a former object's tick started belong to no cycle of this
   // start-up: their result is dropped. A cycle that is ending (this start-up
   // runs inside one of its host calls) ends as it began.
-  if (!cycleEnding_) {
-    ++cycle_;
-    cycleRunning_ = false;
-  }
+  if (!cycleEnding_) DropCycle();
   LoadSettings();
   worker_->Run([receiver = receiver_, rows = RowContents()] { receiver->History.StartAfresh(rows); });
   DashwellHost = createHost_();
@@ -161,8 +171,7 @@ void ModTMS::ReleaseResources() {
 
 void ModTMS::ReleaseReceiver() {
   // The result of exchanges still running is dropped; their link goes after them.
-  ++cycle_;
-  if (!cycleEnding_) cycleRunning_ = false;
+  DropCycle();
   history::LocalTime stopped{};
   try {
     if (clock_.localTime) stopped = clock_.localTime();
@@ -192,13 +201,23 @@ std::array<std::int16_t, 5> ModTMS::Sensors() const {
 
 void ModTMS::PollCycle() { EndCycle(ExchangeReadings(receiver_->Link, Sensors())); }
 
+void ModTMS::DropCycle() {
+  ++cycle_;
+  if (cycleDropped_) cycleDropped_->store(true);
+  cycleDropped_.reset();
+  if (!cycleEnding_) cycleRunning_ = false;
+}
+
 void ModTMS::TimerTick() {
   if (cycleRunning_) return;
   cycleRunning_ = true;
   const std::uint64_t cycle = ++cycle_;
   auto outcome = std::make_shared<PollOutcome>();
+  cycleDropped_ = std::make_shared<std::atomic<bool>>(false);
   worker_->Run(
-      [receiver = receiver_, sensors = Sensors(), outcome] { *outcome = ExchangeReadings(receiver->Link, sensors); },
+      [receiver = receiver_, sensors = Sensors(), outcome, dropped = cycleDropped_] {
+        *outcome = ExchangeReadings(receiver->Link, sensors, dropped.get());
+      },
       [this, cycle, outcome] {
         if (cycle != cycle_) return;
         struct Ended {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -56,8 +57,14 @@ struct PollOutcome {
 
 // Opens the link when it is down (one attempt), then sends the read-sensor
 // command of each assigned sensor in position order and decodes its reply,
-// stopping at the first reply that is no reading or at a lost link.
-PollOutcome ExchangeReadings(ModHIDCom& link, const std::array<std::int16_t, 5>& sensors);
+// stopping at the first reply that is no reading or at a lost link, and
+// before the next exchange once `dropped` is set (the cycle's result will not
+// be used). Each exchange holds the process's receiver lock: the receiver
+// answers on every handle open on it, so two links of the process (two
+// front-end threads, or a link let go finishing its exchange) must not have
+// requests out at once, or each would read the other's answer.
+PollOutcome ExchangeReadings(ModHIDCom& link, const std::array<std::int16_t, 5>& sensors,
+                             const std::atomic<bool>* dropped = nullptr);
 
 // The part of the plug-in that talks to the receiver and writes the history
 // file. Only the worker's jobs touch it, one at a time; a new one is made for
@@ -189,6 +196,8 @@ class ModTMS {
   std::int64_t SteadyNow() const;
   std::array<TireRowContent, 5> RowContents() const;
   std::shared_ptr<ReceiverSide> NewReceiverSide() const;
+  // The cycle whose exchanges run, if any, will not be ended: its result is dropped.
+  void DropCycle();
 
   std::array<std::string, 256> pressureTexts_;
   std::array<std::string, 256> temperatureTexts_;
@@ -202,6 +211,8 @@ class ModTMS {
   // Counts the cycles handed to the worker: a result of an earlier one, which a
   // release or a start-up dropped, is not applied.
   std::uint64_t cycle_ = 0;
+  // Set when the cycle whose exchanges run is dropped: they stop at the next one.
+  std::shared_ptr<std::atomic<bool>> cycleDropped_;
   HealthClock clock_;
   // What of the health warnings has been announced and still holds.
   std::array<bool, 5> leakAnnounced_{};

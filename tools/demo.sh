@@ -57,7 +57,7 @@ session="ventiq-demo-$$"
 emulator=$!
 
 echo "Ventiq.dll ($preset) in the substitute front end; the plug-in polls every 10 s."
-echo "Scenario: all fine; the front left tire loses air from 2 s (LEAK before its ALERT), pumped up at 25 s;"
+echo "Scenario: all fine; the front left tire loses air from 2 s (its LEAK announced before its ALERT), pumped up at 25 s;"
 echo "the rear left sensor's battery at 8 % from 1 s (BATTERY-LOW would follow after ten minutes of it);"
 echo "receiver unplugged at 35 s, plugged back at 45 s (seconds from the first poll)."
 VENTIQ_RECEIVER_EMULATOR="$session" WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d;hid,setupapi=n,b" \

@@ -7,13 +7,24 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 failed=()
 not_run=()
 for preset in win32 win64 native-release; do
+  loader=
   case $preset in
-    win32) runner=("$root/cmake/wine-run.sh" /usr/lib/wine/wine) ;;
-    win64) runner=("$root/cmake/wine-run.sh" /usr/lib/wine/wine64) ;;
-    native-release) runner=() ;;
+    win32) loader=/usr/lib/wine/wine ;;
+    win64) loader=/usr/lib/wine/wine64 ;;
   esac
   while IFS= read -r program; do
     echo "== $preset: $(basename "$program")"
+    if [ -z "$loader" ]; then
+      runner=()
+    elif [ "$(basename "$program")" = cycle_bench.exe ]; then
+      # It talks to the receiver emulator, through the replacements in the prefix's system folder.
+      replacements="$root/build/$preset/tests/receiver_emulator/replacement"
+      "$root/tests/receiver_emulator/install-replacements.sh" "$loader" "$replacements/hid.dll" \
+        "$replacements/setupapi.dll" >/dev/null
+      runner=("$root/tests/e2e/with-replacements.sh" "$loader")
+    else
+      runner=("$root/cmake/wine-run.sh" "$loader")
+    fi
     (cd "$(dirname "$program")" && "${runner[@]}" "$program")
     case $? in
       0) ;;

@@ -7,6 +7,7 @@
 
 #include <deque>
 #include <functional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -133,16 +134,35 @@ TEST_F(CycleOnWorker, a_release_while_the_exchanges_run_drops_their_result_and_t
   worker.RunJobs();
   Reading(1, 96, 65);
   tms.TimerTick();
-  tms.ReleaseResources();  // the last object goes
-  EXPECT_FALSE(tms.CycleRunning());
-  worker.RunJobs();  // the exchange in flight, then the link's release and the STOP row
+  // The last object goes while the second request waits for its answer.
+  const auto answer = model.Responder();
+  bool released = false;
+  receiver.respond = [&](std::span<const std::uint8_t> request) {
+    if (request.size() > 1 && request[1] == 34 && !released) {
+      released = true;
+      tms.ReleaseResources();
+      EXPECT_FALSE(tms.CycleRunning());
+    }
+    return answer(request);
+  };
+  worker.RunJobs();  // the exchange in flight ends; then the link's release and the STOP row
   worker.DeliverEnds();
-  EXPECT_EQ(model.commands.size(), 10u);
+  EXPECT_TRUE(released);
+  EXPECT_EQ(model.commands, (std::vector<std::uint8_t>{33, 34, 35, 36, 37, 33, 34})) << "no request after the release";
   EXPECT_EQ(platform.OpenFileHandles(), 0) << "the link went after the exchange";
   EXPECT_EQ(platform.OpenEvents(), 0);
   EXPECT_EQ(Label("tms_pressure_fl"), "250KPa") << "the result was dropped";
   EXPECT_EQ(HostCalls(), Calls{});
   EXPECT_TRUE(written.ends_with(",STOP,,,,,,,,,,\r\n")) << written;
+
+  // A cycle handed over but not begun when the release comes asks nothing at all.
+  StartUpWithJobs();
+  receiver.respond = answer;
+  tms.TimerTick();
+  tms.ReleaseResources();
+  worker.RunJobs();
+  worker.DeliverEnds();
+  EXPECT_EQ(model.commands.size(), 7u);
 
   // The thread's next object polls on a link of its own.
   StartUpWithJobs();

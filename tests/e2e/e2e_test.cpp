@@ -19,6 +19,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include <shlobj.h>
@@ -650,12 +651,14 @@ TEST_F(EndToEnd, a_tire_losing_30_kpa_over_two_minutes_turns_its_leak_indicator_
   for (int cycle = 0; cycle < 14 && !pressureWhenFound; ++cycle) {
     const std::size_t callsBefore = frontEnd_->HostLog().size();
     ASSERT_TRUE(frontEnd_->PumpUntilCycles(1, 15000)) << "no tick within 15 s";
-    for (std::size_t i = callsBefore; i < frontEnd_->HostLog().size(); ++i) {
-      EXPECT_TRUE(frontEnd_->HostLog()[i].starts_with(L"cycle ")) << win::Narrow(frontEnd_->HostLog()[i]);
-    }
     frontEnd_->Refresh();
     if (Tire(1).leak == L"True") pressureWhenFound = Tire(1).pressure;
     EXPECT_EQ(frontEnd_->View().anyLeak, Tire(1).leak);
+    // Nothing is said until the leak is found.
+    const bool announced = std::any_of(frontEnd_->HostLog().begin() + static_cast<std::ptrdiff_t>(callsBefore),
+                                       frontEnd_->HostLog().end(),
+                                       [](const std::wstring& line) { return !line.starts_with(L"cycle "); });
+    EXPECT_EQ(announced, pressureWhenFound.has_value()) << "cycle " << cycle;
   }
   ASSERT_TRUE(pressureWhenFound.has_value()) << "no leak within two minutes; the tire reads " << win::Narrow(Tire(1).pressure);
   // 20 kPa of cold pressure at 25 C is 20.34 kPa on the gauge: 227.5 kPa or
@@ -666,8 +669,10 @@ TEST_F(EndToEnd, a_tire_losing_30_kpa_over_two_minutes_turns_its_leak_indicator_
   EXPECT_EQ(Tire(1).alert, L"False");
   EXPECT_EQ(frontEnd_->View().pressureAlert, L"False");
   EXPECT_EQ(frontEnd_->View().alertPicture, L"False");
-  EXPECT_EQ(frontEnd_->Screen(), L"Main.skin");
-  EXPECT_EQ(frontEnd_->Said().size(), heardBefore);
+  // No limit alert, but the leak's own warning: the screen, and its message once.
+  EXPECT_EQ(frontEnd_->Screen(), L"TMS.skin");
+  EXPECT_EQ(frontEnd_->Said().size(), heardBefore + 1);
+  EXPECT_EQ(frontEnd_->Said().back(), L"Front left tire is losing pressure");
   EXPECT_EQ(Tire(2).leak, L"False");
 
   // The history holds the run's start, the receiver's row, every tire's row and the front left tire's falling rows.
@@ -679,6 +684,31 @@ TEST_F(EndToEnd, a_tire_losing_30_kpa_over_two_minutes_turns_its_leak_indicator_
   EXPECT_TRUE(std::regex_match(rows[2], std::regex(time + ",RX,,,,,,,,,connected,"))) << rows[2];
   EXPECT_TRUE(rows[3].ends_with(",FL,1,250.0,25,100,244.1,none,0,0,,")) << rows[3];
   EXPECT_TRUE(rows.back().find(",FL,1,") != std::string::npos && rows.back().ends_with(",none,1,0,,")) << rows.back();
+}
+
+// A tire that loses 25 kPa between two cycles, still far above its lower
+// limit: the front end switches to the tire screen and says so, once.
+TEST_F(EndToEnd, a_tire_losing_25_kpa_between_two_cycles_is_announced_as_a_leak_once) {
+  Start(kFineTires);
+  EXPECT_EQ(Cycle(), std::vector<std::wstring>{});
+  // 225 kPa at 25 C: 25 x 293.15 / 298.15 = 24.6 kPa of cold pressure lost.
+  Receiver("sensor 1 pressure 130");
+  const std::wstring message = L"Front left tire is losing pressure";
+  const std::vector<std::wstring> calls = Cycle();
+  ASSERT_EQ(calls.size(), 7u);
+  EXPECT_EQ(calls[0], L"GetInfo DWSCREEN -> Main.skin");
+  EXPECT_EQ(calls[1], L"Execute TMS");
+  EXPECT_EQ(calls[2], L"ProcessCommand TMS -> 3 LOAD;TMS.skin");
+  EXPECT_EQ(calls[3], L"LOAD TMS.skin");
+  EXPECT_EQ(calls[4], L"Execute SAY;" + message);
+  EXPECT_EQ(calls[5], L"ProcessCommand SAY;" + message + L" -> 0");
+  EXPECT_TRUE(calls[6].starts_with(L"SAY " + message + L" (")) << win::Narrow(calls[6]);
+  EXPECT_EQ(frontEnd_->Screen(), L"TMS.skin");
+  EXPECT_EQ(frontEnd_->Said(), std::vector<std::wstring>{message});
+  EXPECT_EQ(Tire(1).pressure, L"225KPa");
+  EXPECT_EQ(Tire(1).leak, L"True");
+  EXPECT_EQ(Tire(1).alert, L"False") << "within its limits";
+  EXPECT_EQ(Cycle(), std::vector<std::wstring>{}) << "once while it holds";
 }
 
 TEST_F(EndToEnd, unplugging_the_receiver_turns_its_indicator_off_and_its_status_to_not_found) {
@@ -698,6 +728,138 @@ TEST_F(EndToEnd, unplugging_the_receiver_turns_its_indicator_off_and_its_status_
   Cycle();
   EXPECT_EQ(frontEnd_->View().receiver, L"True");
   EXPECT_EQ(frontEnd_->View().receiverStatus, L"Receiver connected");
+}
+
+
+// ---- the exchanges on the plug-in's own thread ----
+
+// A receiver that answers each request 600 ms late: a cycle's five exchanges
+// take three seconds, which the front end's thread spends on its own work.
+constexpr std::string_view kSlowReceiver = "replies late 600\n";
+
+TEST_F(EndToEnd, while_a_slow_cycle_exchanges_the_front_end_sees_the_last_table_and_a_second_tick_is_skipped) {
+  Start(std::string(kFineTires) + std::string(kSlowReceiver));
+  Cycle();
+  ASSERT_EQ(Tire(1).pressure, L"250KPa");
+  Receiver("sensor 1 pressure 96");  // 140 kPa: below the limit
+  const std::size_t logBefore = ReceiverLogSize();
+  const std::size_t hostBefore = frontEnd_->HostLog().size();
+  const int cyclesBefore = frontEnd_->Cycles();
+  ASSERT_TRUE(frontEnd_->TickNow());
+  // The first request has gone out; its answer, and four more, are still to come.
+  const auto asked = ReceiverLogOnce(logBefore, [](const std::vector<LogLine>& lines) {
+    return !Matching(lines, "out ").empty();
+  });
+  ASSERT_EQ(Matching(asked, "out ").size(), 1u);
+  ASSERT_TRUE(frontEnd_->TickNow()) << "the next tick, while the exchanges run";
+  frontEnd_->Pump(300);
+  frontEnd_->Refresh();
+  EXPECT_EQ(Tire(1).pressure, L"250KPa") << "a label asked meanwhile answers from the last complete table";
+  EXPECT_EQ(Tire(1).alert, L"False");
+  EXPECT_EQ(frontEnd_->HostLog().size(), hostBefore) << "no call into the front end before the cycle ends";
+  EXPECT_EQ(frontEnd_->Cycles(), cyclesBefore);
+
+  ASSERT_TRUE(frontEnd_->PumpUntilCycles(1, 15000));
+  EXPECT_EQ(Tire(1).pressure, L"140KPa");
+  EXPECT_EQ(Tire(1).alert, L"True");
+  EXPECT_EQ(frontEnd_->Said(), std::vector<std::wstring>{L"Front left tire: pressure low"});
+  // The skipped tick started nothing: five requests in all, and no second cycle.
+  frontEnd_->Pump(2000);
+  EXPECT_EQ(Matching(ReceiverLog(logBefore), "out ").size(), 5u);
+  EXPECT_EQ(frontEnd_->Cycles(), cyclesBefore + 1);
+}
+
+TEST_F(EndToEnd, an_object_released_while_its_exchanges_run_lets_the_exchange_end_and_the_link_close) {
+  Start(std::string(kFineTires) + std::string(kSlowReceiver));
+  Cycle();
+  const std::size_t logBefore = ReceiverLogSize();
+  ASSERT_TRUE(frontEnd_->TickNow());
+  ReceiverLogOnce(logBefore, [](const std::vector<LogLine>& lines) { return !Matching(lines, "out ").empty(); });
+  const std::size_t hostBefore = frontEnd_->HostLog().size();
+  frontEnd_->Stop();  // the front end closes the skin: the last object goes mid-exchange
+  // The plug-in's thread finishes the exchange in flight on its own, then lets the receiver go.
+  const auto after = ReceiverLogOnce(logBefore, [](const std::vector<LogLine>& lines) {
+    return Matching(lines, "close #").size() >= 2;
+  }, 10000);
+  EXPECT_GE(Matching(after, "close #").size(), 2u) << "the link's handles were closed";
+  EXPECT_LE(Matching(after, "out ").size(), 1u) << "no request after the release";
+  frontEnd_->Pump(1000);
+  ASSERT_GE(frontEnd_->HostLog().size(), hostBefore);
+  for (std::size_t i = hostBefore; i < frontEnd_->HostLog().size(); ++i) {
+    EXPECT_FALSE(frontEnd_->HostLog()[i].starts_with(L"GetInfo") || frontEnd_->HostLog()[i].starts_with(L"Execute"))
+        << win::Narrow(frontEnd_->HostLog()[i]);
+  }
+
+  // The next object of the thread polls as the first did.
+  frontend::Options options;
+  options.skinFolder = kSkinFolder;
+  options.showWindow = false;
+  frontEnd_.emplace(std::move(options));
+  ASSERT_EQ(frontEnd_->Start(), S_OK);
+  EXPECT_TRUE(frontEnd_->RunCycleNow());
+  EXPECT_EQ(Tire(1).pressure, L"250KPa");
+}
+
+// Two front-end threads, each with its own front end and object: each has its
+// own table and silent mode, and both poll at the same time.
+TEST_F(EndToEnd, two_front_end_threads_poll_at_once_each_with_its_own_table) {
+  Start(std::string(kFineTires) + "replies late 200\n");
+  std::wstring secondPressure;
+  std::wstring secondSilent;
+  bool secondCycled = false;
+  std::thread second([&] {
+    const Apartment apartment;
+    frontend::Options options;
+    options.skinFolder = kSkinFolder;
+    options.showWindow = false;
+    FrontEnd frontEnd(std::move(options));
+    if (frontEnd.Start() != S_OK) return;
+    frontEnd.ClickSilentMode();
+    secondCycled = frontEnd.RunCycleNow() && frontEnd.RunCycleNow();
+    frontEnd.Refresh();
+    secondPressure = frontEnd.View().tires[0].pressure;
+    secondSilent = frontEnd.View().silent;
+    frontEnd.Stop();
+  });
+  bool firstCycled = true;
+  for (int cycle = 0; cycle < 3; ++cycle) firstCycled = frontEnd_->RunCycleNow() && firstCycled;
+  second.join();
+  EXPECT_TRUE(firstCycled);
+  EXPECT_TRUE(secondCycled);
+  EXPECT_EQ(Tire(1).pressure, L"250KPa");
+  EXPECT_EQ(secondPressure, L"250KPa");
+  EXPECT_EQ(secondSilent, L"True");
+  EXPECT_EQ(frontEnd_->View().silent, L"False") << "silent mode is the other thread's own";
+  // Each thread's link opened its own handles: two write handles took requests.
+  std::set<std::vector<int>> writers;
+  for (const std::string& line : Matching(ReceiverLog(), "out #")) writers.insert(HandleNumbers(line));
+  EXPECT_GE(writers.size(), 2u);
+}
+
+// The front end ends, plug-in and all, while a cycle's exchange waits for the
+// receiver: the process ends, with the loader's lock held as its libraries
+// let go, and the plug-in's thread neither hangs nor crashes it.
+TEST_F(EndToEnd, a_process_that_ends_while_an_exchange_runs_ends_cleanly) {
+  logs_.emplace();
+  emulator_.emplace(BuildFile(EMULATOR_FILE), logs_->Path().wstring(),
+                    std::string(kFineTires) + "replies late 5000\n");
+  ASSERT_EQ(emulator_->Problem(), "");
+  emulator_->ServeThisProcess();
+  std::wstring commandLine = L"FrontEnd.exe /hidden /exit-during-cycle";
+  const std::wstring program = installation->Folder().wstring() + L"\\FrontEnd.exe";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION started{};
+  ASSERT_TRUE(CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                             &startup, &started));
+  const win::UniqueHandle process(started.hProcess);
+  const win::UniqueHandle thread(started.hThread);
+  ASSERT_EQ(WaitForSingleObject(process.Get(), 30000), WAIT_OBJECT_0) << "the process did not end";
+  DWORD exitCode = 1;
+  GetExitCodeProcess(process.Get(), &exitCode);
+  EXPECT_EQ(exitCode, 0u);
+  EXPECT_FALSE(Matching(ReceiverLog(), "out #").empty()) << "the exchange had begun";
+  EXPECT_TRUE(frontend::RegisterSdk());
 }
 
 }  // namespace

@@ -640,10 +640,11 @@ bool FrontEnd::PumpUntilCycles(int count, DWORD limitMilliseconds) {
   }
 }
 
-bool FrontEnd::RunCycleNow() {
+bool FrontEnd::RunCycleNow() { return TickNow() && PumpUntilCycles(1, 10000); }
+
+bool FrontEnd::TickNow() {
   const HWND timer = PluginTimerWindow();
-  if (!timer || !PostMessageW(timer, WM_TIMER, kPluginTimerId, 0)) return false;
-  return PumpUntilCycles(1, 10000);
+  return timer && PostMessageW(timer, WM_TIMER, kPluginTimerId, 0);
 }
 
 int FrontEnd::RunUntilClosed() {
@@ -652,7 +653,31 @@ int FrontEnd::RunUntilClosed() {
   return 0;
 }
 
+namespace {
+
+// Adds the time until its end to a total, whatever way the call ends.
+class TimedInto {
+ public:
+  explicit TimedInto(double& total) : total_(total) { QueryPerformanceCounter(&start_); }
+  ~TimedInto() {
+    LARGE_INTEGER end{};
+    LARGE_INTEGER frequency{};
+    QueryPerformanceCounter(&end);
+    QueryPerformanceFrequency(&frequency);
+    total_ += static_cast<double>(end.QuadPart - start_.QuadPart) / static_cast<double>(frequency.QuadPart);
+  }
+  TimedInto(const TimedInto&) = delete;
+  TimedInto& operator=(const TimedInto&) = delete;
+
+ private:
+  double& total_;
+  LARGE_INTEGER start_{};
+};
+
+}  // namespace
+
 std::wstring FrontEnd::GetInfo(std::wstring_view what) {
+  const TimedInto timed(hostCallSeconds_);
   std::wstring answer;
   if (what == L"DWSKIN") answer = options_.skinFolder;
   // The screen's own file name, in its own capitals, as the real front end
@@ -663,6 +688,7 @@ std::wstring FrontEnd::GetInfo(std::wstring_view what) {
 }
 
 void FrontEnd::Execute(std::wstring_view command) {
+  const TimedInto timed(hostCallSeconds_);
   Log(L"Execute " + std::wstring(command));
   Command(command);
 }

@@ -90,6 +90,9 @@ class FrontEnd {
   // Delivers the plug-in's timer tick now, through the message loop as the
   // timer would, instead of waiting for it; whether a cycle ran.
   bool RunCycleNow();
+  // Queues the plug-in's timer tick and returns: the cycle starts when the
+  // loop next runs, and ends later. Whether there was a tick to queue.
+  bool TickNow();
   // Until the window is closed; the exit code of the loop.
   int RunUntilClosed();
   int Cycles() const { return cycles_; }
@@ -118,6 +121,9 @@ class FrontEnd {
   // The automation object's two methods, as the plug-in calls them.
   std::wstring GetInfo(std::wstring_view what);
   void Execute(std::wstring_view command);
+  // Seconds spent inside those two since the front end started, for a
+  // benchmark that takes the host's own time out of the plug-in's.
+  double HostCallSeconds() const { return hostCallSeconds_; }
 
  private:
   struct Parts;
@@ -141,6 +147,7 @@ class FrontEnd {
   std::vector<std::wstring> said_;
   std::vector<std::wstring> hostLog_;
   int cycles_ = 0;
+  double hostCallSeconds_ = 0;
   bool closed_ = false;
   DWORD registration_ = 0;
   win::ComPtr<IDispatch> voice_;

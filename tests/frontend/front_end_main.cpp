@@ -3,7 +3,11 @@
 // window until the window is closed or the given number of poll cycles has
 // passed. One line per poll cycle goes to the standard output.
 //
-//   FrontEnd.exe [/cycles N] [/screenshots FOLDER] [/log FILE] [/hidden]
+//   FrontEnd.exe [/cycles N] [/screenshots FOLDER] [/log FILE] [/hidden] [/exit-during-cycle]
+//
+// /exit-during-cycle ends the process, plug-in and all, a moment after a
+// tick while the cycle's exchanges still run, as a front end that is closed
+// or killed then does.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -52,6 +56,7 @@ int Run(const std::vector<std::wstring>& arguments) {
   std::wstring screenshots;
   std::wstring logFile;
   bool hidden = false;
+  bool exitDuringCycle = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::wstring& word = arguments[i];
     const bool hasValue = i + 1 < arguments.size();
@@ -63,8 +68,11 @@ int Run(const std::vector<std::wstring>& arguments) {
       logFile = arguments[++i];
     } else if (word == L"/hidden") {
       hidden = true;
+    } else if (word == L"/exit-during-cycle") {
+      exitDuringCycle = true;
     } else {
-      std::fprintf(stderr, "usage: FrontEnd [/cycles N] [/screenshots FOLDER] [/log FILE] [/hidden]\n");
+      std::fprintf(stderr,
+                   "usage: FrontEnd [/cycles N] [/screenshots FOLDER] [/log FILE] [/hidden] [/exit-during-cycle]\n");
       return 2;
     }
   }
@@ -114,6 +122,12 @@ int Run(const std::vector<std::wstring>& arguments) {
     if (FAILED(startResult)) {
       std::fprintf(stderr, "the front end cannot start the plug-in: 0x%08lX\n", static_cast<unsigned long>(startResult));
       status = 1;
+    } else if (exitDuringCycle) {
+      frontEnd.TickNow();
+      frontEnd.Pump(300);
+      std::printf("ending during the cycle\n");
+      std::fflush(stdout);
+      ExitProcess(0);
     } else if (cycles > 0) {
       // The plug-in polls every ten seconds; a little more for each cycle to show.
       if (!frontEnd.PumpUntilCycles(cycles, static_cast<DWORD>(cycles) * 10000 + 15000)) status = 1;
