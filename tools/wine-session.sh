@@ -94,9 +94,19 @@ prepare_prefix() {
 # The desktop process starts with the first window a program makes and stays;
 # started from a test, it would hold that test's output pipe open.
 wineserver -p </dev/null >/dev/null 2>&1
+
+# Wine closes a desktop a second after its last program ends, and a program
+# that starts in that second joins the closing desktop and gets no other. So
+# the first program, before any warm-up, waits for ever on a pipe that nobody
+# writes, and keeps the session's desktop. (The shell's end closes the pipe,
+# and wineserver -k ends the program.)
+hold_fifo=$(mktemp -u "${TMPDIR:-/tmp}/ventiq-desktop.XXXXXX")
+mkfifo "$hold_fifo" || die "could not make a pipe for the desktop's holder"
+exec {hold_fd}<>"$hold_fifo"
+rm -f "$hold_fifo"
+"$WINE_LOADER64" cmd /c pause <&"$hold_fd" >/dev/null 2>&1 &
 [ -z "$win32_refusal" ] && "$WINE_LOADER32" cmd /c exit </dev/null >/dev/null 2>&1
 "$WINE_LOADER64" cmd /c exit </dev/null >/dev/null 2>&1
-"$WINE_LOADER64" explorer.exe /desktop </dev/null >/dev/null 2>&1 &
 
 # Other prefixes may have desktops of their own: wait for the one whose
 # environment names this prefix.
@@ -107,16 +117,15 @@ own_desktop_runs() {
   done
   return 1
 }
-# A loaded machine can take several seconds to start it, and a start that
-# races another prefix's desktop can end at once: start it again now and then.
-for attempt in $(seq 1200); do
-  own_desktop_runs && break
-  if [ $((attempt % 300)) -eq 0 ]; then
-    "$WINE_LOADER64" explorer.exe /desktop </dev/null >/dev/null 2>&1 &
-  fi
+# Running for two seconds on end, past the second in which a desktop without
+# programs closes. A loaded machine can take a while to start it.
+running=0
+for _ in $(seq 1200); do
+  if own_desktop_runs; then running=$((running + 1)); else running=0; fi
+  [ "$running" -ge 20 ] && break
   sleep 0.1
 done
-own_desktop_runs || die "the Wine desktop process of $WINEPREFIX did not start"
+[ "$running" -ge 20 ] || die "the Wine desktop process of $WINEPREFIX did not start"
 
 # It holds one settings file, to show that a failed write leaves a file as it was,
 # and a copy of each preset's Ventiq Config with a settings file beside it, to
