@@ -43,7 +43,10 @@ echo "This machine's kernel refuses 32-bit programs ($VENTIQ_WIN32_NOT_RUN);"
 echo "the 32-bit tests run in the emulated machine (tools/vm), time limit $guest_time_limit s:"
 started=$SECONDS
 # The setups were built here; ctest would otherwise build them again in the guest.
-"$root/tools/vm/run-in-guest.sh" --wine --time-limit "$guest_time_limit" \
+# The settings fuzz corpus replays a sample there (every input named by what it
+# exercises, an eighth of the rest): its 32-bit run checks the same profile
+# functions of the same Wine as the 64-bit run here, and the whole took 705 s.
+VENTIQ_CORPUS_SAMPLE=8 "$root/tools/vm/run-in-guest.sh" --wine --time-limit "$guest_time_limit" \
   ctest --test-dir "$root/build" --output-on-failure -j2 -R "$win32_tests" -FA installer_setups "$@"
 guest_status=$?
 guest_time=$((SECONDS - started))
