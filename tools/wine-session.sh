@@ -95,20 +95,7 @@ prepare_prefix() {
 # started from a test, it would hold that test's output pipe open.
 wineserver -p </dev/null >/dev/null 2>&1
 
-# Wine closes a desktop a second after its last program ends, and a program
-# that starts in that second joins the closing desktop and gets no other. So
-# the first program, before any warm-up, waits for ever on a pipe that nobody
-# writes, and keeps the session's desktop. (The shell's end closes the pipe,
-# and wineserver -k ends the program.)
-hold_fifo=$(mktemp -u "${TMPDIR:-/tmp}/ventiq-desktop.XXXXXX")
-mkfifo "$hold_fifo" || die "could not make a pipe for the desktop's holder"
-exec {hold_fd}<>"$hold_fifo"
-rm -f "$hold_fifo"
-"$WINE_LOADER64" cmd /c pause <&"$hold_fd" >/dev/null 2>&1 &
-[ -z "$win32_refusal" ] && "$WINE_LOADER32" cmd /c exit </dev/null >/dev/null 2>&1
-"$WINE_LOADER64" cmd /c exit </dev/null >/dev/null 2>&1
-
-# Other prefixes may have desktops of their own: wait for the one whose
+# Other prefixes may have desktops of their own: look for the one whose
 # environment names this prefix.
 own_desktop_runs() {
   local pid
@@ -117,15 +104,43 @@ own_desktop_runs() {
   done
   return 1
 }
-# Running for two seconds on end, past the second in which a desktop without
-# programs closes. A loaded machine can take a while to start it.
-running=0
-for _ in $(seq 1200); do
-  if own_desktop_runs; then running=$((running + 1)); else running=0; fi
-  [ "$running" -ge 20 ] && break
-  sleep 0.1
-done
-[ "$running" -ge 20 ] || die "the Wine desktop process of $WINEPREFIX did not start"
+# Waits up to SECONDS for the desktop to run for two seconds on end; with
+# "start", starts it first and again every 15 s while it does not run (a start
+# can end at once, racing the server).
+wait_for_desktop() {
+  local limit=$1 start=${2:-} since=$SECONDS running_since=
+  while [ $((SECONDS - since)) -lt "$limit" ]; do
+    if own_desktop_runs; then
+      running_since=${running_since:-$SECONDS}
+      [ $((SECONDS - running_since)) -ge 2 ] && return 0
+    else
+      running_since=
+      if [ -n "$start" ] && [ $(((SECONDS - since) % 15)) -eq 0 ]; then
+        "$WINE_LOADER64" explorer.exe /desktop </dev/null >/dev/null 2>&1 &
+        sleep 1
+      fi
+    fi
+    sleep 0.2
+  done
+  return 1
+}
+
+# Wine closes a desktop a second after the last program that used it ends,
+# and a program that starts in that second joins the closing desktop and gets
+# no other; a desktop that no program has used yet stays. So the desktop
+# starts first, then a program that waits for ever on a pipe that nobody
+# writes joins it and keeps it for the session, and only then the warm-up.
+# (The shell's end closes the pipe, and wineserver -k ends the program.)
+# A loaded or emulated machine takes a while for each.
+wait_for_desktop 300 start || die "the Wine desktop process of $WINEPREFIX did not start"
+hold_fifo=$(mktemp -u "${TMPDIR:-/tmp}/ventiq-desktop.XXXXXX")
+mkfifo "$hold_fifo" || die "could not make a pipe for the desktop's holder"
+exec {hold_fd}<>"$hold_fifo"
+rm -f "$hold_fifo"
+"$WINE_LOADER64" cmd /c pause <&"$hold_fd" >/dev/null 2>&1 &
+[ -z "$win32_refusal" ] && "$WINE_LOADER32" cmd /c exit </dev/null >/dev/null 2>&1
+"$WINE_LOADER64" cmd /c exit </dev/null >/dev/null 2>&1
+wait_for_desktop 300 || die "the Wine desktop process of $WINEPREFIX ended after the warm-up"
 
 # It holds one settings file, to show that a failed write leaves a file as it was,
 # and a copy of each preset's Ventiq Config with a settings file beside it, to
