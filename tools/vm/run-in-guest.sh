@@ -46,9 +46,14 @@ if [ ! -f "$initramfs" ] || [ "$here/init" -nt "$initramfs" ] || [ "$here/make-i
 fi
 
 mkdir -p "$vm/runs"
+# A runner that was killed outright left its folder: the runner named in it is gone.
+for stale in "$vm"/runs/*/; do
+  [ -f "$stale/runner" ] && ! kill -0 "$(cat "$stale/runner")" 2>/dev/null && rm -rf "$stale"
+done
 run_dir=$(mktemp -d "$vm/runs/XXXXXX")
 run=$(basename "$run_dir")
 printf '%s' "$root" >"$run_dir/project"
+echo $$ >"$run_dir/runner"
 
 # The command as the guest runs it: this environment, less what belongs to
 # this host's session, in this folder.
