@@ -15,7 +15,9 @@ endif()
 # an emulated machine (tools/vm), about four times slower than Wine here: their
 # time limits are scaled, the same limits the tests have where they run directly.
 set(VENTIQ_GUEST_TIME_SCALE 4)
-execute_process(COMMAND /usr/lib/wine/wine --version RESULT_VARIABLE wine32_status OUTPUT_QUIET ERROR_QUIET)
+# Through the shell, which gives a refused executable's exit code 126; run
+# directly, cmake reports only that it could not start it.
+execute_process(COMMAND sh -c "/usr/lib/wine/wine --version" RESULT_VARIABLE wine32_status OUTPUT_QUIET ERROR_QUIET)
 if(wine32_status EQUAL 126)
   set(VENTIQ_WIN32_IN_GUEST ON)
 else()
