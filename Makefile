@@ -1,4 +1,5 @@
 # make test   installs what is missing, builds every preset and runs every test
+# make test-win32  only the 32-bit Windows tests (in the emulated machine where this kernel refuses 32-bit programs)
 # make demo   the shipped plug-in in a substitute front end, fed by an emulated receiver
 # make bench  prints the benchmarks' figures (release builds)
 # make dist   writes dist/Ventiq-<version>-setup.exe and dist/Ventiq-<version>.zip from the release builds
@@ -7,10 +8,15 @@ PRESETS := native win32 win64
 # A preset is configured again whenever what configures it changes.
 CONFIGURE_INPUTS := CMakePresets.json $(wildcard cmake/*.cmake)
 
-.PHONY: test build deps demo bench dist fuzz fuzz-deps clean $(PRESETS) native-release
+.PHONY: test test-win32 build deps demo bench dist fuzz fuzz-deps clean $(PRESETS) native-release
 
 test: build
 	@tools/wine-session.sh tools/run-ctest.sh
+
+# The release setup's lifecycle test needs both Windows presets and the native
+# settings writer that make-dist builds.
+test-win32: deps win32 win64
+	@tools/wine-session.sh tools/run-ctest.sh --win32-only
 
 build: deps $(PRESETS)
 

@@ -11,6 +11,30 @@ if(CMAKE_CROSSCOMPILING)
   endif()
 endif()
 
+# Where this machine's kernel refuses 32-bit programs, the 32-bit tests run in
+# an emulated machine (tools/vm), about four times slower than Wine here: their
+# time limits are scaled, the same limits the tests have where they run directly.
+set(VENTIQ_GUEST_TIME_SCALE 4)
+# Through the shell, which gives a refused executable's exit code 126; run
+# directly, cmake reports only that it could not start it.
+execute_process(COMMAND sh -c "/usr/lib/wine/wine --version" RESULT_VARIABLE wine32_status OUTPUT_QUIET ERROR_QUIET)
+if(wine32_status EQUAL 126)
+  set(VENTIQ_WIN32_IN_GUEST ON)
+else()
+  set(VENTIQ_WIN32_IN_GUEST OFF)
+endif()
+
+# Sets <var> to the time limit of a test that takes <seconds> where it runs
+# directly. The tests of the 32-bit preset, and others that run 32-bit programs
+# (RUNS_32BIT), get more where they run in the emulated machine.
+function(ventiq_time_limit var seconds)
+  cmake_parse_arguments(ARG "RUNS_32BIT" "" "" ${ARGN})
+  if(VENTIQ_WIN32_IN_GUEST AND (ARG_RUNS_32BIT OR VENTIQ_PE_MACHINE STREQUAL "i386"))
+    math(EXPR seconds "${seconds} * ${VENTIQ_GUEST_TIME_SCALE}")
+  endif()
+  set(${var} ${seconds} PARENT_SCOPE)
+endfunction()
+
 # Checks a Windows binary without running it (tools/check-pe.sh), so that a
 # machine that cannot run the preset's programs still checks what it built.
 function(ventiq_add_pe_check name target)
@@ -30,11 +54,12 @@ function(ventiq_add_test target)
     else()
       add_test(NAME ${VENTIQ_TEST_PREFIX}${target} COMMAND ${target})
     endif()
+    ventiq_time_limit(time_limit 300)
     # cmake/wine-run.sh exits 77 when this machine cannot start the preset's programs at all.
     set_tests_properties(${VENTIQ_TEST_PREFIX}${target} PROPERTIES
       FAIL_REGULAR_EXPRESSION "wine: Unhandled;Assertion failed"
       SKIP_RETURN_CODE 77
-      TIMEOUT 300
+      TIMEOUT ${time_limit}
       ${ARG_WINE_PROPERTIES})
     ventiq_add_pe_check(${target}_imports ${target})
   else()
@@ -85,10 +110,11 @@ function(ventiq_add_fuzz_target target)
     # Wine shows the host's root folder as drive Z:.
     string(REPLACE "/" "\\" corpus "Z:${ARG_CORPUS}")
     add_test(NAME ${VENTIQ_TEST_PREFIX}${target}.corpus COMMAND ${target} ${corpus})
+    ventiq_time_limit(time_limit 300)
     set_tests_properties(${VENTIQ_TEST_PREFIX}${target}.corpus PROPERTIES
       FAIL_REGULAR_EXPRESSION "wine: Unhandled;Assertion failed;property broken"
       SKIP_RETURN_CODE 77
-      TIMEOUT 300)
+      TIMEOUT ${time_limit})
     ventiq_add_pe_check(${target}_imports ${target})
   else()
     add_test(NAME ${target}.corpus COMMAND ${target} ${ARG_CORPUS})

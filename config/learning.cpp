@@ -49,6 +49,7 @@ void Learning::Start(int position) {
   learnState_ = kSendLearnCommand;
   learnTire_ = static_cast<std::int16_t>(position);
   learnCountdown_ = 0;
+  lastActionTime_.reset();
   view_.StartLearningTimer(kLearningIntervalMilliseconds);
 }
 
@@ -63,7 +64,7 @@ void Learning::Abort() {
   EndLearning(true);
 }
 
-void Learning::Tick() {
+void Learning::Tick(std::uint64_t nowMilliseconds) {
   // A tick that arrives while an action blocks (a message loop run inside
   // it) would search or write under the running read.
   if (actionRunning_) return;
@@ -71,11 +72,19 @@ void Learning::Tick() {
     view_.SetVisible(LearningControlArray::shpTire, learnTire_,
                      !view_.Visible(LearningControlArray::shpTire, learnTire_));
   }
-  if (learnCountdown_ > 0) {
-    --learnCountdown_;
-    return;
+  if (lastActionTime_) {
+    const std::uint64_t elapsed = nowMilliseconds >= *lastActionTime_ ? nowMilliseconds - *lastActionTime_ : 0;
+    // Due within half a tick of the interval: a tick on time but measured a
+    // little early by a coarse clock still acts, rather than one tick later.
+    const std::uint64_t dueAt = kActionIntervalMilliseconds - kLearningIntervalMilliseconds / 2;
+    if (elapsed < dueAt) {
+      const std::uint64_t ticksToDue = (dueAt - elapsed + kLearningIntervalMilliseconds - 1) / kLearningIntervalMilliseconds;
+      learnCountdown_ = static_cast<std::int16_t>(ticksToDue - 1);
+      return;
+    }
   }
   learnCountdown_ = kTicksBetweenActions;
+  lastActionTime_ = nowMilliseconds;
   switch (learnState_) {
     case kSendLearnCommand: RunAction(&Learning::SendAction); break;
     case kAskLearningStatus: RunAction(&Learning::AskAction); break;

@@ -58,7 +58,11 @@ class LearningSettings {
 };
 
 inline constexpr std::uint32_t kLearningIntervalMilliseconds = 250;
-// Timer ticks skipped after each device action: an action every 21st tick, 5.25 s apart.
+// Device actions come 5.25 s apart on the clock, the 21st tick after the last
+// one when the ticks come on time. A loaded machine makes ticks late, and
+// counting them would stretch the interval past the receiver's learning.
+inline constexpr std::uint64_t kActionIntervalMilliseconds = 5250;
+// LearnCountdown after each device action: the ticks to skip when they come on time.
 inline constexpr std::int16_t kTicksBetweenActions = 20;
 // The clip of a USB plug going into its socket, the program's resource "AVI" 101.
 inline constexpr std::int32_t kUsbClipResource = 101;
@@ -96,7 +100,7 @@ class Learning {
   std::int32_t LearnState() const { return learnState_; }
   // The tire position being learnt; 0 when idle.
   std::int16_t LearnTire() const { return learnTire_; }
-  // Ticks still to skip before the next device action.
+  // Ticks still to skip before the next device action, at the timer's interval.
   std::int16_t LearnCountdown() const { return learnCountdown_; }
   // True while a device action runs: the receiver search or the status read can block for a while.
   bool ActionRunning() const { return actionRunning_; }
@@ -109,8 +113,8 @@ class Learning {
   void Start(int position);
   // Click on cmdAbort: ends learning and cancels it on the receiver.
   void Abort();
-  // Timer event of tmrLearning.
-  void Tick();
+  // Timer event of tmrLearning; nowMilliseconds is a steady clock's time of it.
+  void Tick(std::uint64_t nowMilliseconds);
   // The window is closing: learning stops and the link closes; nothing is sent
   // and the window's controls are left as they are.
   void WindowClosing();
@@ -135,6 +139,8 @@ class Learning {
   std::int32_t learnState_ = 0;
   std::int16_t learnTire_ = 0;
   std::int16_t learnCountdown_ = 0;
+  // When the last device action of this run began; none before the first.
+  std::optional<std::uint64_t> lastActionTime_;
   bool actionRunning_ = false;
   // An Abort click or the window's closing that arrived during an action, carried out after it.
   Pending pending_ = Pending::None;

@@ -12,6 +12,8 @@ packages=(
   xvfb imagemagick
   python3 ffmpeg  # the configuration program's clip: drawn by a script, checked with ffmpeg's decoder
   nsis 7zip  # the setup program (make dist): built with makensis, its contents read with 7zz
+  # The emulated machine of the 32-bit tests where the kernel refuses 32-bit programs (tools/vm).
+  qemu-system-x86 busybox-static cpio
 )
 fuzz_packages=(clang libclang-rt-14-dev)
 
@@ -32,7 +34,15 @@ mapfile -t missing < <(not_installed "${packages[@]}")
 missing_fuzz=()
 [ -n "$fuzz" ] && mapfile -t missing_fuzz < <(not_installed "${fuzz_packages[@]}")
 
+# Debian's kernel for the emulated machine, unpacked into the build tree
+# (tools/vm/fetch-kernel.sh), where Wine's 32-bit loader cannot start.
+fetch_guest_kernel() {
+  [ "$(/usr/lib/wine/wine --version >/dev/null 2>&1; echo $?)" = 126 ] || return 0
+  "$(dirname "$0")/vm/fetch-kernel.sh" >/dev/null
+}
+
 if [ -z "$need_i386" ] && [ ${#missing[@]} -eq 0 ] && [ ${#missing_fuzz[@]} -eq 0 ]; then
+  fetch_guest_kernel
   exit 0
 fi
 
@@ -46,10 +56,16 @@ if [ -n "$need_i386" ] || [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}${need_i386:+ (adding the i386 architecture for wine32)}"
   [ -n "$need_i386" ] && dpkg --add-architecture i386
   apt-get update -qq
-  apt-get install -y -qq "${missing[@]}" >/dev/null
+  # The emulator without its recommended extras (firmware for other machines, a GUI).
+  mapfile -t plain < <(printf '%s\n' "${missing[@]}" | grep -vx qemu-system-x86 || true)
+  [ ${#plain[@]} -gt 0 ] && apt-get install -y -qq "${plain[@]}" >/dev/null
+  if printf '%s\n' "${missing[@]}" | grep -qx qemu-system-x86; then
+    apt-get install -y -qq --no-install-recommends qemu-system-x86 >/dev/null
+  fi
 fi
 if [ ${#missing_fuzz[@]} -gt 0 ]; then
   echo "Installing for the fuzz targets: ${missing_fuzz[*]}"
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${missing_fuzz[@]}" >/dev/null
 fi
+fetch_guest_kernel

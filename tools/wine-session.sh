@@ -94,11 +94,8 @@ prepare_prefix() {
 # The desktop process starts with the first window a program makes and stays;
 # started from a test, it would hold that test's output pipe open.
 wineserver -p </dev/null >/dev/null 2>&1
-[ -z "$win32_refusal" ] && "$WINE_LOADER32" cmd /c exit </dev/null >/dev/null 2>&1
-"$WINE_LOADER64" cmd /c exit </dev/null >/dev/null 2>&1
-"$WINE_LOADER64" explorer.exe /desktop </dev/null >/dev/null 2>&1 &
 
-# Other prefixes may have desktops of their own: wait for the one whose
+# Other prefixes may have desktops of their own: look for the one whose
 # environment names this prefix.
 own_desktop_runs() {
   local pid
@@ -107,16 +104,43 @@ own_desktop_runs() {
   done
   return 1
 }
-# A loaded machine can take several seconds to start it, and a start that
-# races another prefix's desktop can end at once: start it again now and then.
-for attempt in $(seq 1200); do
-  own_desktop_runs && break
-  if [ $((attempt % 300)) -eq 0 ]; then
-    "$WINE_LOADER64" explorer.exe /desktop </dev/null >/dev/null 2>&1 &
-  fi
-  sleep 0.1
-done
-own_desktop_runs || die "the Wine desktop process of $WINEPREFIX did not start"
+# Waits up to SECONDS for the desktop to run for two seconds on end; with
+# "start", starts it first and again every 15 s while it does not run (a start
+# can end at once, racing the server).
+wait_for_desktop() {
+  local limit=$1 start=${2:-} since=$SECONDS running_since=
+  while [ $((SECONDS - since)) -lt "$limit" ]; do
+    if own_desktop_runs; then
+      running_since=${running_since:-$SECONDS}
+      [ $((SECONDS - running_since)) -ge 2 ] && return 0
+    else
+      running_since=
+      if [ -n "$start" ] && [ $(((SECONDS - since) % 15)) -eq 0 ]; then
+        "$WINE_LOADER64" explorer.exe /desktop </dev/null >/dev/null 2>&1 &
+        sleep 1
+      fi
+    fi
+    sleep 0.2
+  done
+  return 1
+}
+
+# Wine closes a desktop a second after the last program that used it ends,
+# and a program that starts in that second joins the closing desktop and gets
+# no other; a desktop that no program has used yet stays. So the desktop
+# starts first, then a program that waits for ever on a pipe that nobody
+# writes joins it and keeps it for the session, and only then the warm-up.
+# (The shell's end closes the pipe, and wineserver -k ends the program.)
+# A loaded or emulated machine takes a while for each.
+wait_for_desktop 300 start || die "the Wine desktop process of $WINEPREFIX did not start"
+hold_fifo=$(mktemp -u "${TMPDIR:-/tmp}/ventiq-desktop.XXXXXX")
+mkfifo "$hold_fifo" || die "could not make a pipe for the desktop's holder"
+exec {hold_fd}<>"$hold_fifo"
+rm -f "$hold_fifo"
+"$WINE_LOADER64" cmd /c pause <&"$hold_fd" >/dev/null 2>&1 &
+[ -z "$win32_refusal" ] && "$WINE_LOADER32" cmd /c exit </dev/null >/dev/null 2>&1
+"$WINE_LOADER64" cmd /c exit </dev/null >/dev/null 2>&1
+wait_for_desktop 300 || die "the Wine desktop process of $WINEPREFIX ended after the warm-up"
 
 # It holds one settings file, to show that a failed write leaves a file as it was,
 # and a copy of each preset's Ventiq Config with a settings file beside it, to

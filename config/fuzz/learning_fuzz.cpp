@@ -123,7 +123,8 @@ class Run {
         for (int tick = 0; tick <= (byte >> 3) && window_.timer; ++tick) {
           // A late reply lands long before the next action's request.
           platform_.AdvanceTime(kLearningIntervalMilliseconds);
-          learning_.Tick();
+          tickTime_ += kLearningIntervalMilliseconds;
+          learning_.Tick(tickTime_);
           Tick();
           Check(event);
         }
@@ -275,6 +276,8 @@ class Run {
   int state_ = 0;
   int tire_ = 0;
   int countdown_ = 0;
+  // The steady clock's time of the last tick: every tick comes on time here.
+  std::uint64_t tickTime_ = 0;
   bool linkUp_ = false;
   bool present_ = true;
   bool noticeShown_ = false;

@@ -36,7 +36,10 @@ struct Rig {
     };
   }
   void Ticks(int count) {
-    for (int i = 0; i < count && window.timer; ++i) learning.Tick();
+    for (int i = 0; i < count && window.timer; ++i) {
+      now += kLearningIntervalMilliseconds;
+      learning.Tick(now);
+    }
   }
 
   FakeHidPlatform platform;
@@ -50,6 +53,7 @@ struct Rig {
   testing::FakeAnimation animation{calls};
   testing::FakeSettings settings;
   Learning learning{window, animation, settings, link};
+  std::uint64_t now = 0;  // the steady clock, in milliseconds
 };
 
 struct LearningRun {

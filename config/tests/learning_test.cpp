@@ -103,8 +103,13 @@ struct Rig {
     for (const std::string& entry : platform.Log()) searches += entry == std::string("attributes ") + kOtherDevicePath;
     return searches;
   }
+  // One tick of tmrLearning, on time.
+  void Tick() {
+    now += kLearningIntervalMilliseconds;
+    learning.Tick(now);
+  }
   void Ticks(int count) {
-    for (int i = 0; i < count; ++i) learning.Tick();
+    for (int i = 0; i < count; ++i) Tick();
   }
 
   // The window as after learning: every control back, the tire shown, the
@@ -141,6 +146,7 @@ struct Rig {
   FakeAnimation animation{calls};
   FakeSettings settings;
   Learning learning{window, animation, settings, link};
+  std::uint64_t now = 0;  // the steady clock, in milliseconds
 };
 
 // What the user's decimal separator is during a test; off Windows it is a
@@ -242,7 +248,7 @@ TEST(Learning, first_action_comes_on_the_first_tick_and_later_ones_every_21st_ti
   std::map<int, Bytes> sentAtTick;
   for (int tick = 1; tick <= 100; ++tick) {
     const std::size_t before = rig.model.commands.size();
-    rig.learning.Tick();
+    rig.Tick();
     if (rig.model.commands.size() > before) {
       const auto first = rig.model.commands.begin() + static_cast<std::ptrdiff_t>(before);
       sentAtTick[tick] = Bytes(first, rig.model.commands.end());
@@ -256,6 +262,55 @@ TEST(Learning, first_action_comes_on_the_first_tick_and_later_ones_every_21st_ti
   // One search, for the first action; the link stays open between actions.
   EXPECT_EQ(rig.Searches(), 1);
   EXPECT_EQ(rig.model.learning, 2);
+}
+
+TEST(Learning, actions_are_timed_on_the_clock_so_late_or_early_ticks_do_not_stretch_the_interval) {
+  // A loaded machine delivers the 250 ms ticks late; a coarse clock measures
+  // some a little early. The status is asked on the first tick at least 5.125 s
+  // (5.25 s less half a tick) after the previous action began.
+  const struct {
+    std::uint64_t tickPeriod;
+    std::uint64_t spacing;  // between the learn command and the first status request
+  } rows[] = {
+      {250, 5250},  // on time: the 21st tick, as counted ticks gave
+      {240, 5280},  // early: the 22nd tick, not the 21st at 5.04 s
+      {260, 5200},  // a little late: the 20th tick
+      {340, 5440},  // late as under load: the 16th tick, where the 21st came at 7.14 s
+      {1000, 6000},
+  };
+  for (const auto& row : rows) {
+    Rig rig;
+    rig.PlugInReceiver();
+    rig.learning.Start(2);
+    std::vector<std::uint64_t> sentAt;
+    for (int tick = 1; tick <= 40; ++tick) {
+      const std::size_t before = rig.model.commands.size();
+      rig.learning.Tick(row.tickPeriod * static_cast<std::uint64_t>(tick));
+      if (rig.model.commands.size() > before) sentAt.push_back(row.tickPeriod * static_cast<std::uint64_t>(tick));
+    }
+    ASSERT_GE(sentAt.size(), 2u) << row.tickPeriod;
+    EXPECT_EQ(sentAt[0], row.tickPeriod) << row.tickPeriod;
+    EXPECT_EQ(sentAt[1] - sentAt[0], row.spacing) << row.tickPeriod;
+  }
+}
+
+TEST(Learning, the_countdown_tells_the_ticks_to_skip_at_the_timers_interval) {
+  Rig rig;
+  rig.PlugInReceiver();
+  rig.learning.Start(2);
+  rig.learning.Tick(1000);  // the learn command
+  const struct {
+    std::uint64_t at;
+    std::int16_t countdown;
+  } rows[] = {{1250, 19}, {3000, 12}, {5000, 4}, {6000, 0}, {6124, 0}};
+  for (const auto& row : rows) {
+    rig.learning.Tick(row.at);
+    EXPECT_EQ(rig.learning.LearnCountdown(), row.countdown) << row.at;
+  }
+  EXPECT_EQ(rig.model.commands, (Bytes{2}));
+  rig.learning.Tick(6125);
+  EXPECT_EQ(rig.model.commands, (Bytes{2, 16}));
+  EXPECT_EQ(rig.learning.LearnCountdown(), 20);
 }
 
 TEST(Learning, a_receiver_that_keeps_answering_the_sensor_number_keeps_learning_until_abort) {
@@ -276,7 +331,7 @@ TEST(Learning, a_receiver_that_keeps_answering_the_sensor_number_keeps_learning_
   // The next run searches for the receiver afresh.
   const int searches = rig.Searches();
   rig.learning.Start(4);
-  rig.learning.Tick();
+  rig.Tick();
   EXPECT_EQ(rig.Searches(), searches + 1);
 }
 
@@ -314,7 +369,7 @@ TEST(Learning, a_missing_receiver_shows_the_notice_once_and_is_searched_for_at_e
   Rig rig;
   rig.learning.Start(1);
   rig.calls.clear();
-  rig.learning.Tick();
+  rig.Tick();
   EXPECT_EQ(rig.calls, (Calls{"hide lblDescGS", "show lblUSBConnect", "AutoPlay True", "Centre True",
                               "Transparent False", "ResourceId 101", "show picAnimation", "Owner"}));
   EXPECT_TRUE(rig.animation.playing);
@@ -363,7 +418,7 @@ TEST(Learning, abort_searches_once_when_the_link_is_down_and_cancels_only_on_a_r
     SCOPED_TRACE("aborted while the receiver is missing");
     Rig rig;
     rig.learning.Start(5);
-    rig.learning.Tick();
+    rig.Tick();
     ASSERT_TRUE(rig.window.Visible(C::lblUSBConnect));
     rig.calls.clear();
     rig.learning.Abort();
@@ -381,7 +436,7 @@ TEST(Learning, the_learn_command_carries_the_positions_sensor_number) {
   rig.settings.sensors = {1, 4, 3, 2, 0};
   rig.PlugInReceiver();
   rig.learning.Start(2);
-  rig.learning.Tick();
+  rig.Tick();
   EXPECT_EQ(rig.model.commands, Bytes{4});
   EXPECT_EQ(rig.model.learning, 4);
 }
@@ -405,7 +460,7 @@ TEST(Learning, abort_while_idle_does_nothing) {
       {"after an aborted run",
        [](Rig& rig) {
          rig.learning.Start(1);
-         rig.learning.Tick();
+         rig.Tick();
          rig.learning.Abort();
        }},
   };
@@ -457,7 +512,7 @@ TEST(Learning, an_animation_error_leaves_the_notice_without_the_clip_and_learnin
     Rig rig;
     rig.animation.failures.emplace(row.call, row.error);
     rig.learning.Start(3);
-    rig.learning.Tick();
+    rig.Tick();
     EXPECT_TRUE(rig.window.Visible(C::lblUSBConnect));
     EXPECT_FALSE(rig.window.Visible(C::lblDescGS));
     EXPECT_FALSE(rig.animation.playing);
@@ -490,12 +545,13 @@ TEST(Learning, a_tick_during_a_blocked_search_or_read_is_not_run_inside_it) {
     const bool shape = rig.window.Visible(A::shpTire, 2);
     const std::int16_t countdown = rig.learning.LearnCountdown();
     const std::size_t sent = rig.model.commands.size();
-    rig.learning.Tick();
+    // Within the action, before the timer's next tick is due.
+    rig.learning.Tick(rig.now + 100);
     EXPECT_EQ(rig.window.Visible(A::shpTire, 2), shape);
     EXPECT_EQ(rig.learning.LearnCountdown(), countdown);
     EXPECT_EQ(rig.model.commands.size(), sent);
   };
-  rig.learning.Tick();  // searches
+  rig.Tick();  // searches
   rig.Ticks(21);        // reads the status
   EXPECT_EQ(nestedTicks, 2);
   EXPECT_FALSE(rig.learning.ActionRunning());
@@ -509,7 +565,7 @@ TEST(Learning, an_abort_during_a_blocked_read_ends_learning_once_the_read_is_ove
   Rig rig;
   rig.PlugInReceiver();
   rig.learning.Start(2);
-  rig.learning.Tick();
+  rig.Tick();
   rig.pumping.pump = [&] {
     rig.learning.Abort();
     EXPECT_EQ(rig.learning.LearnState(), 2);
@@ -524,7 +580,7 @@ TEST(Learning, closing_the_window_while_learning_sends_nothing_and_closes_the_li
   Rig rig;
   rig.PlugInReceiver();
   rig.learning.Start(5);
-  rig.learning.Tick();
+  rig.Tick();
   ASSERT_EQ(rig.model.commands, Bytes{5});
   rig.learning.WindowClosing();
   EXPECT_EQ(rig.learning.LearnState(), 0);

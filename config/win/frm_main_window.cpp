@@ -418,7 +418,7 @@ LRESULT FrmMainWindow::OnNotify(HWND, int id, NMHDR* header) {
 void FrmMainWindow::OnTimer(HWND, UINT id) {
   if (id != IDT_TMR_LEARNING) return;
   const bool wasLearning = learning_.LearnState() != 0;
-  learning_.Tick();
+  learning_.Tick(GetTickCount64());
   if (!wasLearning || learning_.LearnState() != 0) return;
   // Keys typed while the status read blocked this thread were meant for
   // Abort; delivered now, they would reach the Learn button that takes the

@@ -25,8 +25,13 @@ struct LearningWithClip {
     FakeHidPlatform::Device& receiver = platform.AddReceiver();
     receiver.respond = model.Responder();
   }
+  // One tick of tmrLearning, on time.
+  void Tick() {
+    now += kLearningIntervalMilliseconds;
+    learning.Tick(now);
+  }
   void Ticks(int count) {
-    for (int i = 0; i < count; ++i) learning.Tick();
+    for (int i = 0; i < count; ++i) Tick();
   }
 
   FakeHidPlatform platform;
@@ -38,6 +43,7 @@ struct LearningWithClip {
   WindowOwner picAnimation;
   PictureBoxAnimation animation{picAnimation};
   Learning learning{window, animation, settings, link};
+  std::uint64_t now = 0;  // the steady clock, in milliseconds
 };
 
 TEST(PictureBoxAnimation, learning_plays_the_clip_in_the_picture_box_while_the_receiver_is_missing) {
@@ -46,7 +52,7 @@ TEST(PictureBoxAnimation, learning_plays_the_clip_in_the_picture_box_while_the_r
   rig.learning.Start(1);
   EXPECT_EQ(rig.animation.Object(), nullptr);  // made when first used
 
-  rig.learning.Tick();
+  rig.Tick();
   const ClsAnimControl* clip = rig.animation.Object();
   ASSERT_NE(clip, nullptr);
   EXPECT_FALSE(rig.learning.LastAnimationError().has_value());
@@ -74,7 +80,7 @@ TEST(PictureBoxAnimation, a_picture_box_without_its_window_leaves_the_notice_wit
   TestWindow form;
   LearningWithClip rig(testing::GoneWindow(form.Form()));
   rig.learning.Start(2);
-  rig.learning.Tick();
+  rig.Tick();
   ASSERT_TRUE(rig.learning.LastAnimationError().has_value());
   EXPECT_EQ(rig.learning.LastAnimationError()->Number(), 45001);
   EXPECT_EQ(rig.animation.Object()->hwnd(), nullptr);
