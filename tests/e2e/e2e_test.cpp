@@ -160,6 +160,18 @@ class EndToEnd : public ::testing::Test {
 
   void Receiver(std::string_view command) { ASSERT_EQ(emulator_->Command(command), "ok") << command; }
 
+  // A cycle's calls that switched the main screen to the tire screen and said `message`.
+  static void ExpectAnnounced(const std::vector<std::wstring>& calls, const std::wstring& message) {
+    ASSERT_EQ(calls.size(), 7u);
+    EXPECT_EQ(calls[0], L"GetInfo DWSCREEN -> Main.skin");
+    EXPECT_EQ(calls[1], L"Execute TMS");
+    EXPECT_EQ(calls[2], L"ProcessCommand TMS -> 3 LOAD;TMS.skin");
+    EXPECT_EQ(calls[3], L"LOAD TMS.skin");
+    EXPECT_EQ(calls[4], L"Execute SAY;" + message);
+    EXPECT_EQ(calls[5], L"ProcessCommand SAY;" + message + L" -> 0");
+    EXPECT_TRUE(calls[6].starts_with(L"SAY " + message + L" (")) << win::Narrow(calls[6]);
+  }
+
   // The emulator's log lines from `from` on.
   std::vector<LogLine> ReceiverLog(std::size_t from = 0) const {
     std::vector<LogLine> lines;
@@ -233,15 +245,7 @@ TEST_F(EndToEnd, one_event_from_end_to_end_switches_the_screen_and_speaks_once) 
   Receiver("sensor 1 pressure 96");
   const std::size_t logBefore = ReceiverLogSize();
   const std::wstring message = L"Front left tire: pressure low";
-  const std::vector<std::wstring> calls = Cycle();
-  ASSERT_EQ(calls.size(), 7u);
-  EXPECT_EQ(calls[0], L"GetInfo DWSCREEN -> Main.skin");
-  EXPECT_EQ(calls[1], L"Execute TMS");
-  EXPECT_EQ(calls[2], L"ProcessCommand TMS -> 3 LOAD;TMS.skin");
-  EXPECT_EQ(calls[3], L"LOAD TMS.skin");
-  EXPECT_EQ(calls[4], L"Execute SAY;" + message);
-  EXPECT_EQ(calls[5], L"ProcessCommand SAY;" + message + L" -> 0");
-  EXPECT_TRUE(calls[6].starts_with(L"SAY " + message + L" (")) << win::Narrow(calls[6]);
+  ExpectAnnounced(Cycle(), message);
   EXPECT_EQ(frontEnd_->Screen(), L"TMS.skin");
   EXPECT_EQ(frontEnd_->Said(), std::vector<std::wstring>{message});
   EXPECT_EQ(Tire(1).pressure, L"140KPa");
@@ -694,15 +698,7 @@ TEST_F(EndToEnd, a_tire_losing_25_kpa_between_two_cycles_is_announced_as_a_leak_
   // 225 kPa at 25 C: 25 x 293.15 / 298.15 = 24.6 kPa of cold pressure lost.
   Receiver("sensor 1 pressure 130");
   const std::wstring message = L"Front left tire is losing pressure";
-  const std::vector<std::wstring> calls = Cycle();
-  ASSERT_EQ(calls.size(), 7u);
-  EXPECT_EQ(calls[0], L"GetInfo DWSCREEN -> Main.skin");
-  EXPECT_EQ(calls[1], L"Execute TMS");
-  EXPECT_EQ(calls[2], L"ProcessCommand TMS -> 3 LOAD;TMS.skin");
-  EXPECT_EQ(calls[3], L"LOAD TMS.skin");
-  EXPECT_EQ(calls[4], L"Execute SAY;" + message);
-  EXPECT_EQ(calls[5], L"ProcessCommand SAY;" + message + L" -> 0");
-  EXPECT_TRUE(calls[6].starts_with(L"SAY " + message + L" (")) << win::Narrow(calls[6]);
+  ExpectAnnounced(Cycle(), message);
   EXPECT_EQ(frontEnd_->Screen(), L"TMS.skin");
   EXPECT_EQ(frontEnd_->Said(), std::vector<std::wstring>{message});
   EXPECT_EQ(Tire(1).pressure, L"225KPa");
