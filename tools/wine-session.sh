@@ -97,9 +97,9 @@ wineserver -p </dev/null >/dev/null 2>&1
 
 # Other prefixes may have desktops of their own: look for the one whose
 # environment names this prefix.
-own_desktop_runs() {
+own_process_runs() {
   local pid
-  for pid in $(pgrep -f 'explorer.exe /desktop'); do
+  for pid in $(pgrep -f "$1"); do
     tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && return 0
   done
   return 1
@@ -110,7 +110,7 @@ own_desktop_runs() {
 wait_for_desktop() {
   local limit=$1 start=${2:-} since=$SECONDS running_since=
   while [ $((SECONDS - since)) -lt "$limit" ]; do
-    if own_desktop_runs; then
+    if own_process_runs 'explorer.exe /desktop'; then
       running_since=${running_since:-$SECONDS}
       [ $((SECONDS - running_since)) -ge 2 ] && return 0
     else
@@ -132,15 +132,37 @@ wait_for_desktop() {
 # writes joins it and keeps it for the session, and only then the warm-up.
 # (The shell's end closes the pipe, and wineserver -k ends the program.)
 # A loaded or emulated machine takes a while for each.
-wait_for_desktop 300 start || die "the Wine desktop process of $WINEPREFIX did not start"
+# A start can still lose the race on a loaded machine (seen once in 10 on a
+# fresh prefix): then the desktop and its holder are started again.
 hold_fifo=$(mktemp -u "${TMPDIR:-/tmp}/ventiq-desktop.XXXXXX")
 mkfifo "$hold_fifo" || die "could not make a pipe for the desktop's holder"
 exec {hold_fd}<>"$hold_fifo"
 rm -f "$hold_fifo"
-"$WINE_LOADER64" cmd /c pause <&"$hold_fd" >/dev/null 2>&1 &
-[ -z "$win32_refusal" ] && "$WINE_LOADER32" cmd /c exit </dev/null >/dev/null 2>&1
-"$WINE_LOADER64" cmd /c exit </dev/null >/dev/null 2>&1
-wait_for_desktop 300 || die "the Wine desktop process of $WINEPREFIX ended after the warm-up"
+holder_pid=
+desktop_kept=
+for attempt in 1 2 3 4; do
+  wait_for_desktop 300 start || die "the Wine desktop process of $WINEPREFIX did not start"
+  "$WINE_LOADER64" cmd /c pause <&"$hold_fd" >/dev/null 2>&1 &
+  holder_pid=$!
+  # The warm-up must not end before the holder has joined the desktop.
+  for _ in $(seq 300); do own_process_runs 'cmd.exe /c pause' && break; sleep 0.2; done
+  sleep 1
+  [ -z "$win32_refusal" ] && "$WINE_LOADER32" cmd /c exit </dev/null >/dev/null 2>&1
+  "$WINE_LOADER64" cmd /c exit </dev/null >/dev/null 2>&1
+  # The desktop closes a second after its last user: it must outlive that.
+  sleep 2
+  if wait_for_desktop 30 && kill -0 "$holder_pid" 2>/dev/null; then
+    desktop_kept=1
+    break
+  fi
+  echo "wine-session: the Wine desktop ended after the warm-up (attempt $attempt of 4); starting it again" >&2
+  kill "$holder_pid" >/dev/null 2>&1
+  wait "$holder_pid" 2>/dev/null
+done
+if [ -z "$desktop_kept" ]; then
+  pgrep -af 'wine|\.exe' >&2
+  die "the Wine desktop process of $WINEPREFIX ended after the warm-up, 4 times"
+fi
 
 # It holds one settings file, to show that a failed write leaves a file as it was,
 # and a copy of each preset's Ventiq Config with a settings file beside it, to
