@@ -61,6 +61,11 @@ function(ventiq_add_test target)
       SKIP_RETURN_CODE 77
       TIMEOUT ${time_limit}
       ${ARG_WINE_PROPERTIES})
+    # The tests' own waits for a program to start are scaled with the limits.
+    if(VENTIQ_WIN32_IN_GUEST AND VENTIQ_PE_MACHINE STREQUAL "i386")
+      set_property(TEST ${VENTIQ_TEST_PREFIX}${target} APPEND PROPERTY
+        ENVIRONMENT "VENTIQ_TIME_SCALE=${VENTIQ_GUEST_TIME_SCALE}")
+    endif()
     ventiq_add_pe_check(${target}_imports ${target})
   else()
     gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60)

@@ -841,7 +841,7 @@ TEST_F(EndToEnd, a_process_that_ends_while_an_exchange_runs_ends_cleanly) {
                     std::string(kFineTires) + "replies late 5000\n");
   ASSERT_EQ(emulator_->Problem(), "");
   emulator_->ServeThisProcess();
-  std::wstring commandLine = L"FrontEnd.exe /hidden /exit-during-cycle";
+  std::wstring commandLine = L"FrontEnd.exe /hidden /exit-during-cycle \"" + emulator_->LogFile() + L"\"";
   const std::wstring program = installation->Folder().wstring() + L"\\FrontEnd.exe";
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
@@ -850,7 +850,7 @@ TEST_F(EndToEnd, a_process_that_ends_while_an_exchange_runs_ends_cleanly) {
                              &startup, &started));
   const win::UniqueHandle process(started.hProcess);
   const win::UniqueHandle thread(started.hThread);
-  ASSERT_EQ(WaitForSingleObject(process.Get(), 30000), WAIT_OBJECT_0) << "the process did not end";
+  ASSERT_EQ(WaitForSingleObject(process.Get(), 90000), WAIT_OBJECT_0) << "the process did not end";
   DWORD exitCode = 1;
   GetExitCodeProcess(process.Get(), &exitCode);
   EXPECT_EQ(exitCode, 0u);

@@ -3,11 +3,12 @@
 // window until the window is closed or the given number of poll cycles has
 // passed. One line per poll cycle goes to the standard output.
 //
-//   FrontEnd.exe [/cycles N] [/screenshots FOLDER] [/log FILE] [/hidden] [/exit-during-cycle]
+//   FrontEnd.exe [/cycles N] [/screenshots FOLDER] [/log FILE] [/hidden] [/exit-during-cycle RECEIVER-LOG]
 //
-// /exit-during-cycle ends the process, plug-in and all, a moment after a
-// tick while the cycle's exchanges still run, as a front end that is closed
-// or killed then does.
+// /exit-during-cycle ends the process, plug-in and all, after a tick, once
+// the receiver's log shows the cycle's first request (so its exchange is
+// under way), as a front end that is closed or killed then does. Waiting for
+// the log rather than a fixed moment keeps that true on a slow machine.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -51,12 +52,25 @@ std::string CycleLine(const FrontEnd& frontEnd, int cycle, ULONGLONG started, st
   return line;
 }
 
+// Whether the emulated receiver's log holds a request ("out #" line) yet.
+bool LogHasRequest(const std::wstring& path) {
+  const HANDLE opened = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, 0, nullptr);
+  if (opened == INVALID_HANDLE_VALUE) return false;
+  const win::UniqueHandle file(opened);
+  std::string text;
+  char buffer[4096];
+  DWORD read = 0;
+  while (ReadFile(file.Get(), buffer, sizeof buffer, &read, nullptr) && read > 0) text.append(buffer, read);
+  return text.find("out #") != std::string::npos;
+}
+
 int Run(const std::vector<std::wstring>& arguments) {
   int cycles = 0;
   std::wstring screenshots;
   std::wstring logFile;
   bool hidden = false;
-  bool exitDuringCycle = false;
+  std::wstring exitDuringCycle;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::wstring& word = arguments[i];
     const bool hasValue = i + 1 < arguments.size();
@@ -68,11 +82,11 @@ int Run(const std::vector<std::wstring>& arguments) {
       logFile = arguments[++i];
     } else if (word == L"/hidden") {
       hidden = true;
-    } else if (word == L"/exit-during-cycle") {
-      exitDuringCycle = true;
+    } else if (word == L"/exit-during-cycle" && hasValue) {
+      exitDuringCycle = arguments[++i];
     } else {
       std::fprintf(stderr,
-                   "usage: FrontEnd [/cycles N] [/screenshots FOLDER] [/log FILE] [/hidden] [/exit-during-cycle]\n");
+                   "usage: FrontEnd [/cycles N] [/screenshots FOLDER] [/log FILE] [/hidden] [/exit-during-cycle RECEIVER-LOG]\n");
       return 2;
     }
   }
@@ -122,9 +136,9 @@ int Run(const std::vector<std::wstring>& arguments) {
     if (FAILED(startResult)) {
       std::fprintf(stderr, "the front end cannot start the plug-in: 0x%08lX\n", static_cast<unsigned long>(startResult));
       status = 1;
-    } else if (exitDuringCycle) {
+    } else if (!exitDuringCycle.empty()) {
       frontEnd.TickNow();
-      frontEnd.Pump(300);
+      for (int waited = 0; waited < 60000 && !LogHasRequest(exitDuringCycle); waited += 50) frontEnd.Pump(50);
       std::printf("ending during the cycle\n");
       std::fflush(stdout);
       ExitProcess(0);

@@ -26,6 +26,16 @@ constexpr wchar_t kVoiceProgIdClass[] = L"SAPI.SpVoice\\CLSID";
 constexpr wchar_t kWineVoiceClass[] = L"{96749377-3391-11D2-9EE3-00C04F797396}";
 constexpr DWORD kWindowWait = 20000;
 
+// How many times longer a program's start may take here: the emulated machine
+// of the 32-bit tests sets VENTIQ_TIME_SCALE (a Wine process start there took
+// over 20 s while another test program ran beside it).
+DWORD TimeScale() {
+  wchar_t text[8] = {};
+  const DWORD length = GetEnvironmentVariableW(L"VENTIQ_TIME_SCALE", text, 8);
+  const int scale = length > 0 && length < 8 ? _wtoi(text) : 1;
+  return scale >= 1 && scale <= 10 ? static_cast<DWORD>(scale) : 1;
+}
+
 std::wstring TestVoiceKey() { return std::wstring(L"CLSID\\") + kTestVoiceClsidText; }
 
 std::optional<std::wstring> ClassesText(const std::wstring& key, const wchar_t* value = nullptr) {
@@ -336,7 +346,8 @@ std::unique_ptr<ConfigWindow> ConfigProgram::Start(
   UniqueHandle process = Launch(environment);
   if (!process) return nullptr;
   const DWORD processId = GetProcessId(process.Get());
-  const ULONGLONG deadline = GetTickCount64() + kWindowWait;
+  const DWORD windowWait = kWindowWait * TimeScale();
+  const ULONGLONG deadline = GetTickCount64() + windowWait;
   while (GetTickCount64() < deadline) {
     for (const HWND window : ShownWindows(processId)) {
       if (ClassName(window) != L"#32770" || GetWindow(window, GW_OWNER) != nullptr) continue;
@@ -350,7 +361,7 @@ std::unique_ptr<ConfigWindow> ConfigProgram::Start(
       return nullptr;
     }
   }
-  ADD_FAILURE() << "VentiqConfig.exe showed no window within " << kWindowWait << " ms";
+  ADD_FAILURE() << "VentiqConfig.exe showed no window within " << windowWait << " ms";
   TerminateProcess(process.Get(), 1);
   return nullptr;
 }
