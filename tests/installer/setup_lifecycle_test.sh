@@ -72,15 +72,42 @@ reg_value() {
 }
 key_exists() { run_wine "$wine64" reg query "$1" "/reg:$2" >/dev/null; }
 wait_for_prefix() { wineserver -w; }
+layered=
 cleanup() {
   wineserver -k >/dev/null 2>&1
-  [ "$failures" = 0 ] && rm -rf "$WINEPREFIX"
+  wineserver -w >/dev/null 2>&1
+  if [ -n "$layered" ]; then
+    umount "$WINEPREFIX" >/dev/null 2>&1
+    umount "$work/layer" >/dev/null 2>&1
+  fi
+  [ "$failures" = 0 ] && rm -rf "$WINEPREFIX" "$work/layer"
 }
 trap cleanup EXIT
 
-echo "Preparing a fresh Wine prefix in $WINEPREFIX"
-run_wine "$wine64" wineboot --init >/dev/null || { echo "FAILED: wineboot"; exit 1; }
-wait_for_prefix
+# In the emulated machine a 32-bit wineboot takes minutes; there the session
+# names a prefix that the same wineboot made and nothing has used since
+# (VENTIQ_FRESH_PREFIX), and this test's prefix is a layer in memory over it:
+# the same fresh prefix, of its own, with the original left as it was.
+lay_over_fresh_prefix() {
+  local fresh=${VENTIQ_FRESH_PREFIX:-}
+  [ -n "$fresh" ] && [ -f "$fresh/.ventiq-ready" ] || return 1
+  mkdir -p "$work/layer" "$WINEPREFIX" || return 1
+  mount -t tmpfs -o mode=755 lifecycle "$work/layer" || return 1
+  mkdir "$work/layer/upper" "$work/layer/work"
+  if ! mount -t overlay -o "lowerdir=$fresh,upperdir=$work/layer/upper,workdir=$work/layer/work" \
+    lifecycle-prefix "$WINEPREFIX"; then
+    umount "$work/layer"
+    return 1
+  fi
+  layered=1
+}
+if lay_over_fresh_prefix; then
+  echo "A fresh Wine prefix in $WINEPREFIX, laid over $VENTIQ_FRESH_PREFIX"
+else
+  echo "Preparing a fresh Wine prefix in $WINEPREFIX"
+  run_wine "$wine64" wineboot --init >/dev/null || { echo "FAILED: wineboot"; exit 1; }
+  wait_for_prefix
+fi
 # The front end's automation object, which the plug-in needs to start.
 run_wine "$wine64" regsvr32 /s "$(windows_path "$host_dll")" >/dev/null || { echo "FAILED: registering $host_dll"; exit 1; }
 wait_for_prefix

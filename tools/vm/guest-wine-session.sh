@@ -38,4 +38,6 @@ if [ ! -f "$prefix/.ventiq-ready" ]; then
   cp -a "$prefix" "$kept.new" && mv "$kept.new" "$kept" || die "could not keep the prefix in $kept"
   echo "guest: made the Wine prefix in $((SECONDS - started)) s and kept it in $kept"
 fi
+# The setup's lifecycle test lays its own fresh prefix over the kept one.
+export VENTIQ_FRESH_PREFIX="$kept"
 exec "$root/tools/wine-session.sh" "$@"
