@@ -216,7 +216,7 @@ class EndToEnd : public ::testing::Test {
 // Neither library is a protected system one: a copy beside the plug-in, which
 // COM loads from its folder, would be taken before the system's.
 TEST_F(EndToEnd, the_plug_in_takes_hid_and_setupapi_from_the_system_folder_never_from_its_own) {
-  Start(kFineTires);
+  ASSERT_NO_FATAL_FAILURE(Start(kFineTires));
   Cycle();
   EXPECT_EQ(Tire(1).pressure, L"250KPa") << "the receiver was not reached through the system folder's libraries";
   wchar_t system[MAX_PATH];
@@ -233,7 +233,7 @@ TEST_F(EndToEnd, the_plug_in_takes_hid_and_setupapi_from_the_system_folder_never
 }
 
 TEST_F(EndToEnd, one_event_from_end_to_end_switches_the_screen_and_speaks_once) {
-  Start(kFineTires);
+  ASSERT_NO_FATAL_FAILURE(Start(kFineTires));
   EXPECT_EQ(Cycle(), std::vector<std::wstring>{}) << "fine tires raise nothing";
   EXPECT_EQ(Tire(1).pressure, L"250KPa");
   EXPECT_EQ(Tire(1).temperature, L"25\u00B0C");
@@ -284,7 +284,7 @@ TEST_F(EndToEnd, one_event_from_end_to_end_switches_the_screen_and_speaks_once) 
 }
 
 TEST_F(EndToEnd, the_link_opens_a_fresh_read_handle_for_every_exchange_beside_one_write_handle) {
-  Start(kFineTires);
+  ASSERT_NO_FATAL_FAILURE(Start(kFineTires));
   Cycle();
   const std::vector<LogLine> log = ReceiverLog();
   // The search opens, queries and closes each other interface before the receiver.
@@ -323,7 +323,7 @@ TEST_F(EndToEnd, the_link_opens_a_fresh_read_handle_for_every_exchange_beside_on
 }
 
 TEST_F(EndToEnd, unplugging_clears_every_reading_and_replugging_announces_a_persisting_alert_again) {
-  Start(std::string(kFineTires) + "sensor 1 pressure 96\n");
+  ASSERT_NO_FATAL_FAILURE(Start(std::string(kFineTires) + "sensor 1 pressure 96\n"));
   Cycle();
   EXPECT_EQ(frontEnd_->Said().size(), 1u);
   EXPECT_EQ(Tire(1).alert, L"True");
@@ -351,7 +351,7 @@ TEST_F(EndToEnd, unplugging_clears_every_reading_and_replugging_announces_a_pers
 }
 
 TEST_F(EndToEnd, a_receiver_that_does_not_answer_takes_the_link_down_and_is_searched_again) {
-  Start(kFineTires);
+  ASSERT_NO_FATAL_FAILURE(Start(kFineTires));
   Cycle();
   EXPECT_EQ(Tire(3).pressure, L"255KPa");
   Receiver("replies none");
@@ -385,7 +385,7 @@ TEST_F(EndToEnd, a_receiver_that_does_not_answer_takes_the_link_down_and_is_sear
 // read with an error: no reading is taken from it, and the link goes down in
 // that cycle, not at the next one's write.
 TEST_F(EndToEnd, a_receiver_pulled_out_while_its_answer_is_awaited_takes_the_link_down_in_that_cycle) {
-  Start(kFineTires);
+  ASSERT_NO_FATAL_FAILURE(Start(kFineTires));
   Cycle();
   ASSERT_EQ(Tire(1).pressure, L"250KPa");
   Receiver("replies unplug 300");
@@ -409,7 +409,7 @@ TEST_F(EndToEnd, a_receiver_pulled_out_while_its_answer_is_awaited_takes_the_lin
 // A receiver that stops taking output reports holds each write: the front
 // end's thread is held for the write's limit, not for good.
 TEST_F(EndToEnd, a_receiver_that_takes_no_output_report_takes_the_link_down_after_the_write_limit) {
-  Start(kFineTires);
+  ASSERT_NO_FATAL_FAILURE(Start(kFineTires));
   Cycle();
   ASSERT_EQ(Tire(1).pressure, L"250KPa");
   Receiver("output stalls");
@@ -465,7 +465,7 @@ TEST_F(EndToEnd, the_emulated_receiver_fails_a_write_that_hid_would_refuse) {
 }
 
 TEST_F(EndToEnd, a_late_reply_goes_to_no_handle_and_is_never_read_as_a_later_answer) {
-  Start(kFineTires);
+  ASSERT_NO_FATAL_FAILURE(Start(kFineTires));
   Receiver("replies late 1500");
   Cycle();
   EXPECT_EQ(Tire(1).pressure, L"--- KPa");
@@ -481,7 +481,7 @@ TEST_F(EndToEnd, a_late_reply_goes_to_no_handle_and_is_never_read_as_a_later_ans
 }
 
 TEST_F(EndToEnd, silent_mode_keeps_screen_and_voice_still_until_it_is_switched_off) {
-  Start(std::string(kFineTires) + "sensor 2 pressure 96\n");
+  ASSERT_NO_FATAL_FAILURE(Start(std::string(kFineTires) + "sensor 2 pressure 96\n"));
   frontEnd_->ClickSilentMode();
   EXPECT_EQ(frontEnd_->HostLog().back(), L"ProcessCommand tms_silent -> 2");
   EXPECT_EQ(frontEnd_->View().silent, L"True");
@@ -500,7 +500,7 @@ TEST_F(EndToEnd, silent_mode_keeps_screen_and_voice_still_until_it_is_switched_o
 }
 
 TEST_F(EndToEnd, a_reply_with_byte_1_of_39_ends_the_cycle_and_keeps_every_reading) {
-  Start(kFineTires);
+  ASSERT_NO_FATAL_FAILURE(Start(kFineTires));
   Cycle();
   Receiver("reply 1 39 80 100 0");
   Receiver("sensor 2 pressure 96");
@@ -559,7 +559,7 @@ std::vector<double> FirstReadTimes(const EmulatorProcess& emulator) {
 }
 
 TEST_F(EndToEnd, the_plug_ins_own_timer_runs_a_cycle_ten_seconds_after_start_and_every_ten_seconds_after) {
-  Start(kFineTires);
+  ASSERT_NO_FATAL_FAILURE(Start(kFineTires));
   const ULONGLONG started = GetTickCount64();
   ASSERT_TRUE(frontEnd_->PumpUntilCycles(1, 15000)) << "no tick within 15 s";
   EXPECT_GE(GetTickCount64() - started, 9000u) << "nothing is polled during start-up";
@@ -578,7 +578,7 @@ TEST_F(EndToEnd, the_plug_ins_own_timer_runs_a_cycle_ten_seconds_after_start_and
 // The front end makes a second object and lets it go: the poll timer, which
 // the thread's objects share, goes on ticking for the one that is left.
 TEST_F(EndToEnd, the_timer_ticks_on_for_the_object_left_when_one_of_two_is_released) {
-  Start(kFineTires);
+  ASSERT_NO_FATAL_FAILURE(Start(kFineTires));
   {
     ComPtr<IDispatch> second;
     ASSERT_EQ(wintest::CreateExtension(second), S_OK);
@@ -641,7 +641,7 @@ std::wstring HistoryFile() {
 // leak window counts real time: about two minutes.
 TEST_F(EndToEnd, a_tire_losing_30_kpa_over_two_minutes_turns_its_leak_indicator_on_above_its_lower_limit) {
   DeleteFileW(HistoryFile().c_str());
-  Start(kFineTires);
+  ASSERT_NO_FATAL_FAILURE(Start(kFineTires));
   EXPECT_EQ(Cycle(), std::vector<std::wstring>{});
   EXPECT_EQ(Tire(1).leak, L"False");
   EXPECT_EQ(frontEnd_->View().receiver, L"True");
@@ -693,7 +693,7 @@ TEST_F(EndToEnd, a_tire_losing_30_kpa_over_two_minutes_turns_its_leak_indicator_
 // A tire that loses 25 kPa between two cycles, still far above its lower
 // limit: the front end switches to the tire screen and says so, once.
 TEST_F(EndToEnd, a_tire_losing_25_kpa_between_two_cycles_is_announced_as_a_leak_once) {
-  Start(kFineTires);
+  ASSERT_NO_FATAL_FAILURE(Start(kFineTires));
   EXPECT_EQ(Cycle(), std::vector<std::wstring>{});
   // 225 kPa at 25 C: 25 x 293.15 / 298.15 = 24.6 kPa of cold pressure lost.
   Receiver("sensor 1 pressure 130");
@@ -708,7 +708,7 @@ TEST_F(EndToEnd, a_tire_losing_25_kpa_between_two_cycles_is_announced_as_a_leak_
 }
 
 TEST_F(EndToEnd, unplugging_the_receiver_turns_its_indicator_off_and_its_status_to_not_found) {
-  Start(kFineTires);
+  ASSERT_NO_FATAL_FAILURE(Start(kFineTires));
   Cycle();
   EXPECT_EQ(frontEnd_->View().receiver, L"True");
   EXPECT_EQ(frontEnd_->View().receiverStatus, L"Receiver connected");
@@ -734,7 +734,7 @@ TEST_F(EndToEnd, unplugging_the_receiver_turns_its_indicator_off_and_its_status_
 constexpr std::string_view kSlowReceiver = "replies late 600\n";
 
 TEST_F(EndToEnd, while_a_slow_cycle_exchanges_the_front_end_sees_the_last_table_and_a_second_tick_is_skipped) {
-  Start(std::string(kFineTires) + std::string(kSlowReceiver));
+  ASSERT_NO_FATAL_FAILURE(Start(std::string(kFineTires) + std::string(kSlowReceiver)));
   Cycle();
   ASSERT_EQ(Tire(1).pressure, L"250KPa");
   Receiver("sensor 1 pressure 96");  // 140 kPa: below the limit
@@ -766,7 +766,7 @@ TEST_F(EndToEnd, while_a_slow_cycle_exchanges_the_front_end_sees_the_last_table_
 }
 
 TEST_F(EndToEnd, an_object_released_while_its_exchanges_run_lets_the_exchange_end_and_the_link_close) {
-  Start(std::string(kFineTires) + std::string(kSlowReceiver));
+  ASSERT_NO_FATAL_FAILURE(Start(std::string(kFineTires) + std::string(kSlowReceiver)));
   Cycle();
   const std::size_t logBefore = ReceiverLogSize();
   ASSERT_TRUE(frontEnd_->TickNow());
@@ -799,7 +799,7 @@ TEST_F(EndToEnd, an_object_released_while_its_exchanges_run_lets_the_exchange_en
 // Two front-end threads, each with its own front end and object: each has its
 // own table and silent mode, and both poll at the same time.
 TEST_F(EndToEnd, two_front_end_threads_poll_at_once_each_with_its_own_table) {
-  Start(std::string(kFineTires) + "replies late 200\n");
+  ASSERT_NO_FATAL_FAILURE(Start(std::string(kFineTires) + "replies late 200\n"));
   std::wstring secondPressure;
   std::wstring secondSilent;
   bool secondCycled = false;

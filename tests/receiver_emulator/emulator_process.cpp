@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "tests/receiver_emulator/emulator_link.h"
+#include "tests/support/time_scale.h"
 
 namespace ventiq::emulator {
 namespace {
@@ -46,7 +47,9 @@ EmulatorProcess::EmulatorProcess(const std::wstring& program, const std::wstring
 
   // Serving means its control pipe exists; waiting for it starts no scenario time.
   const std::string pipe = ControlPipe(session_);
-  for (int attempt = 0; attempt < 500; ++attempt) {
+  const DWORD limit = 10000 * ventiq::testing::TimeScale();
+  const ULONGLONG deadline = GetTickCount64() + limit;
+  while (GetTickCount64() < deadline) {
     if (WaitNamedPipeA(pipe.c_str(), 20)) return;
     if (WaitForSingleObject(process_.Get(), 0) == WAIT_OBJECT_0) {
       DWORD exitCode = 0;
@@ -56,7 +59,7 @@ EmulatorProcess::EmulatorProcess(const std::wstring& program, const std::wstring
     }
     Sleep(10);
   }
-  problem_ = "the emulator did not start serving within 10 s";
+  problem_ = "the emulator did not start serving within " + std::to_string(limit / 1000) + " s";
 }
 
 EmulatorProcess::~EmulatorProcess() { Stop(); }

@@ -13,6 +13,7 @@
 #include "config/tests/win/test_sp_voice.h"
 #include "config/win/frm_main_ids.h"
 #include "config/win/pictures.h"
+#include "tests/support/time_scale.h"
 
 namespace ventiq::wintest {
 namespace {
@@ -25,16 +26,6 @@ constexpr wchar_t kVoiceProgIdClass[] = L"SAPI.SpVoice\\CLSID";
 // Wine's own speech class, for a prefix that an interrupted run left pointing at the test voice.
 constexpr wchar_t kWineVoiceClass[] = L"{96749377-3391-11D2-9EE3-00C04F797396}";
 constexpr DWORD kWindowWait = 20000;
-
-// How many times longer a program's start may take here: the emulated machine
-// of the 32-bit tests sets VENTIQ_TIME_SCALE (a Wine process start there took
-// over 20 s while another test program ran beside it).
-DWORD TimeScale() {
-  wchar_t text[8] = {};
-  const DWORD length = GetEnvironmentVariableW(L"VENTIQ_TIME_SCALE", text, 8);
-  const int scale = length > 0 && length < 8 ? _wtoi(text) : 1;
-  return scale >= 1 && scale <= 10 ? static_cast<DWORD>(scale) : 1;
-}
 
 std::wstring TestVoiceKey() { return std::wstring(L"CLSID\\") + kTestVoiceClsidText; }
 
@@ -346,7 +337,7 @@ std::unique_ptr<ConfigWindow> ConfigProgram::Start(
   UniqueHandle process = Launch(environment);
   if (!process) return nullptr;
   const DWORD processId = GetProcessId(process.Get());
-  const DWORD windowWait = kWindowWait * TimeScale();
+  const DWORD windowWait = kWindowWait * ventiq::testing::TimeScale();
   const ULONGLONG deadline = GetTickCount64() + windowWait;
   while (GetTickCount64() < deadline) {
     for (const HWND window : ShownWindows(processId)) {
